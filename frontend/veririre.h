@@ -1,0 +1,63 @@
+// The main module: the run sequence, the header record that the dialog stages fill in,
+// the option tables and the poster's command line.
+//
+// The header record is module-level and all zero at start; each field is written by one
+// stage and read by the later ones. Text fields hold at most their room; the command line
+// has room for the longest line the fields can give, so it is never cut.
+#pragma once
+
+#include <cstddef>
+
+namespace vr {
+
+constexpr std::size_t name_room = 40;       // a name, typed
+constexpr std::size_t subject_room = 40;
+constexpr std::size_t conf_room = 4;
+constexpr std::size_t file_name_max = 255;  // a file name on Linux, extension included
+constexpr std::size_t path_max = 4096;
+
+extern char from[name_room + 1];            // sender, words capitalised, blanks as "_"
+extern char to[file_name_max + 1];          // recipient text; a list file's name and extension
+extern char subject[subject_room + 1];
+extern char conf[conf_room + 1];
+extern int tochoice;                        // index in to_whom, -1 after Esc
+extern int accesschoice;                    // index in access, -1 after Esc
+extern int messopt;                         // index in messlist, -1 after Esc
+extern char* sendlist;                      // picked recipient list file, the picker's buffer
+extern char* message;                       // picked message file, the picker's buffer
+extern char drive[3];                       // last path split: always empty on Linux
+extern char dir[path_max + 1];              // ... directory, with its trailing "/"
+extern char file[file_name_max + 1];        // ... name up to its last "."
+extern char ext[file_name_max + 1];         // ... the rest, with its dot
+extern char yesno;                          // 'Y', 'N', or 0 after Esc
+
+// Fixed parts of the longest format, "/F=%s /L=%s /S=%s %d %s %s%s", plus each field at
+// its fullest and the widest int.
+constexpr std::size_t command_room =
+    14 + name_room + file_name_max + subject_room + 11 + conf_room + file_name_max;
+extern char command[command_room + 1];
+
+extern const char* const to_whom[];
+extern const char* const access[];
+extern const char* const messlist[];
+
+// Formats the header record into command with the command format for tochoice.
+void makecommand() noexcept;
+// The same line in its display form ("\n Command Line:\n >> VARN " and the line) into out.
+void makedisplay(char* out, std::size_t room) noexcept;
+
+// The stages of the run, in order.
+void welcome() noexcept;
+void getheader() noexcept;
+char confirm() noexcept;
+void cancelsend() noexcept;
+void showcommand() noexcept;
+void farewell() noexcept;
+
+// The whole run on whichever PC back end is in use; returns the exit code (always 0).
+int run() noexcept;
+
+// Sets the header record back to its start values (for tests).
+void clear_header() noexcept;
+
+}  // namespace vr

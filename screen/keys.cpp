@@ -1,0 +1,58 @@
+#include "screen/keys.h"
+
+#include "screen/mouse.h"
+#include "screen/pc/pc.h"
+
+namespace vr {
+
+namespace {
+
+constexpr int centre_row = 12, centre_col = 40;
+constexpr int zone_top = 11, zone_bottom = 13, zone_left = 37, zone_right = 43;
+
+// One pass over the mouse, in the order that decides ties: left release, right release,
+// then leaving the centre zone, rows before columns. 0 when it gives no key.
+uint16_t mouse_key() {
+    int bstatus = 0, count = 0, row = 0, col = 0;
+    msbreles(0, &bstatus, &count, &row, &col);
+    if (count > 0) return key_enter;
+    msbreles(1, &bstatus, &count, &row, &col);
+    if (count > 0) return key_esc;
+    msstatus(&bstatus, &row, &col);
+    if (row < zone_top) return key_up;
+    if (row > zone_bottom) return key_down;
+    if (col < zone_left) return key_left;
+    if (col > zone_right) return key_right;
+    return 0;
+}
+
+}  // namespace
+
+uint16_t getxch() noexcept {
+    const bool with_mouse = (_mouse & mouse_keys) != 0;
+    if (with_mouse && !kbhit()) {
+        msgotoxy(centre_row, centre_col);
+        msbclear();
+    }
+    if (!with_mouse || kbhit()) return static_cast<uint16_t>(bioskey(0));
+    for (;;) {
+        if (kbhit()) return static_cast<uint16_t>(bioskey(0));
+        if (const uint16_t key = mouse_key()) return key;
+        pc_wait_input();   // nothing this pass: sleep until a key or a mouse event
+    }
+}
+
+void capsoff() noexcept { pc_kbflags() &= static_cast<uint8_t>(~kbflag_capslock); }
+
+uint32_t timer() noexcept { return pc_ticks(); }
+
+void delay_(uint16_t ticks) noexcept {
+    const uint32_t start = timer();
+    for (;;) {
+        const uint32_t elapsed = (timer() + ticks_per_day - start) % ticks_per_day;
+        if (elapsed >= ticks) return;
+        pc_wait_ticks(ticks - elapsed);
+    }
+}
+
+}  // namespace vr

@@ -1,0 +1,76 @@
+#include "screen/pc/term/glyphs.h"
+
+namespace vr {
+
+namespace {
+
+constexpr std::array<char, 256> make_ascii() {
+    std::array<char, 256> a{};
+    const char* low = " oO******oomfdd*><|!PS_|^v><L-^v";       // 00h-1Fh
+    for (int i = 0; i < 0x20; ++i) a[static_cast<std::size_t>(i)] = low[i];
+    for (int i = 0x20; i < 0x7F; ++i) a[static_cast<std::size_t>(i)] = static_cast<char>(i);
+    a[0x7F] = '^';
+    const char* high =
+        "CueaaaaceeeiiiAA"      // 80h
+        "EaAooouuyOUcLYPf"      // 90h
+        "aiounNao?--//!<>"      // A0h
+        ".:#|++++++|+++++";     // B0h
+    for (int i = 0; i < 0x40; ++i) a[static_cast<std::size_t>(0x80 + i)] = high[i];
+    const char* boxes =
+        "++++-++++++++=++"      // C0h
+        "+++++++++++#####"      // D0h
+        "aBGpSsutFODd8fen"      // E0h
+        "=+><()/~o..vn2# ";     // F0h
+    for (int i = 0; i < 0x40; ++i) a[static_cast<std::size_t>(0xC0 + i)] = boxes[i];
+    return a;
+}
+
+// Which way each box-drawing code 0B3h-0DAh connects, as its single-line acsc letter.
+constexpr const char* box_acs = "xuuukkuxkjjjk" "mvwtqnttmlvwtqn" "vvwwmmllnnjl";
+
+}  // namespace
+
+const std::array<char, 256> cp437_ascii = make_ascii();
+
+char cp437_acs(uint8_t code) noexcept {
+    if (code >= 0xB3 && code <= 0xDA) return box_acs[code - 0xB3];
+    switch (code) {
+    case 0xB0: case 0xB1: case 0xB2: return 'a';   // shades: the checker board
+    case 0xDB: return '0';                         // full block
+    case 0x18: case 0x1E: return '-';              // up arrows
+    case 0x19: case 0x1F: return '.';              // down arrows
+    case 0x1A: case 0x10: return '+';              // right arrows
+    case 0x1B: case 0x11: return ',';              // left arrows
+    case 0x04: return '`';                         // diamond
+    case 0x07: case 0xF9: case 0xFA: return '~';   // bullets
+    case 0xF8: return 'f';                         // degree
+    case 0xF1: return 'g';                         // plus-minus
+    case 0xF3: return 'y';                         // less or equal
+    case 0xF2: return 'z';                         // greater or equal
+    case 0xE3: return '{';                         // pi
+    case 0x9C: return '}';                         // pound
+    default: return 0;
+    }
+}
+
+cell_style style_for_attr(int attr, int ncolours, int npairs) noexcept {
+    const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+    cell_style s{};
+    s.blink = (attr & 0x80) != 0;
+    if (ncolours < 8 || npairs < 64) {
+        s.bold = (attr & 0x08) != 0;
+        s.reverse = bg != 0;
+        return s;
+    }
+    const bool sixteen = ncolours >= 16;
+    const int nfg = sixteen ? 16 : 8;
+    const int pc_fg = sixteen ? fg : (fg & 7);
+    s.fg = static_cast<short>(pc_to_ansi[static_cast<std::size_t>(fg & 7)] + (sixteen && (fg & 8) ? 8 : 0));
+    s.bg = pc_to_ansi[static_cast<std::size_t>(bg)];
+    s.bold = !sixteen && (fg & 8) != 0;
+    const int index = bg * nfg + pc_fg;
+    s.pair = static_cast<short>(npairs > 8 * nfg ? 1 + index : index ^ 7);
+    return s;
+}
+
+}  // namespace vr

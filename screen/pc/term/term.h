@@ -1,0 +1,17 @@
+// The terminal back end: the PC services on the terminal of standard input and output,
+// through ncursesw. The 80x25 cell buffer is drawn into a pad and shown, centred, each
+// time the program waits; only what changed is sent. Rows 0-23 are shown on a terminal
+// of 24 rows (row 24 holds only background); on a smaller one a notice asks for more
+// room until the terminal grows. Keys and mouse reports are read from the terminal
+// ourselves and decoded into BIOS key codes and mouse driver events.
+#pragma once
+
+#include <cstddef>
+
+namespace vr {
+
+// Takes the terminal and makes it the PC back end (pc_use). 0, or -1 with a one-line
+// reason in why when there is no usable terminal; the terminal is then as it was.
+int term_start(char* why, std::size_t room) noexcept;
+
+}  // namespace vr
