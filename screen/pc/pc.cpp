@@ -24,8 +24,10 @@ constexpr std::size_t key_buffer_size = 4096;
 std::array<uint16_t, key_buffer_size> keys{};
 std::size_t key_head = 0, key_count = 0;
 
-constexpr uint64_t tick_num = 1193182;        // ticks per 65536 seconds
-constexpr uint64_t tick_den = 65536ull * 1000;  // ... in milliseconds
+// The BIOS day has exactly ticks_per_day ticks (18.2065 a second), so the count is 0
+// again at midnight.
+constexpr uint64_t tick_num = ticks_per_day;
+constexpr uint64_t tick_den = 24ull * 3600 * 1000;   // milliseconds a day
 
 uint64_t tick_index(uint64_t ms) { return ms * tick_num / tick_den; }
 uint64_t tick_start_ms(uint64_t index) { return (index * tick_den + tick_num - 1) / tick_num; }

@@ -24,7 +24,7 @@ constexpr int mouse_units_per_cell = 8;
 constexpr int mouse_max_x = pc_cols * mouse_units_per_cell - 1;   // 639
 constexpr int mouse_max_y = pc_rows * mouse_units_per_cell - 1;   // 199
 
-// Ticks come about 18.2 a second (1193182 / 65536) and restart at 0 at midnight.
+// Ticks come about 18.2 a second, exactly ticks_per_day a day, and restart at 0 at midnight.
 constexpr uint32_t ticks_per_day = 0x1800B0;
 
 // The text cell buffer: character in the low byte, attribute in the high byte, row by row.

@@ -1,1 +1,112 @@
+#include "vpc_fixture.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace vr::test {
+namespace {
+
+void set(char* field, std::size_t room, const char* text) {
+    std::snprintf(field, room, "%s", text);
+}
+
+struct header {
+    const char* from;
+    int tochoice;
+    const char* to;
+    const char* subject;
+    int access;
+    const char* conf;
+    int messopt;
+    const char* file;
+    const char* ext;
+};
+
+void fill(const header& h) {
+    set(from, sizeof from, h.from);
+    tochoice = h.tochoice;
+    set(to, sizeof to, h.to);
+    set(subject, sizeof subject, h.subject);
+    accesschoice = h.access;
+    set(conf, sizeof conf, h.conf);
+    messopt = h.messopt;
+    set(file, sizeof file, h.file);
+    set(ext, sizeof ext, h.ext);
+}
+
+TEST(makecommand, FormatsByRecipientKind) {
+    const struct { header h; const char* line; } cases[] = {
+        {{"Board_Sysop", 1, "New_Member", "Hello", 0, "2", 0, "", ""},
+         "/F=Board_Sysop /T=New_Member /S=Hello 0 2 SYSOP.TXT"},
+        {{"Board_Sysop", 0, "20", "Hi", 0, "1", 0, "", ""}, "/F=Board_Sysop /L=20 /S=Hi 0 1 SYSOP.TXT"},
+        {{"A", 6, "LIST.TXT", "Hi", 0, "1", 0, "", ""}, "/F=A /B=LIST.TXT /S=Hi 0 1 SYSOP.TXT"},
+        {{"A", 2, "@NEW", "Hi", 0, "1", 0, "", ""}, "/F=A /T=@NEW /S=Hi 0 1 SYSOP.TXT"},
+        {{"A", 5, "@USER", "Hi", 1, "1", 0, "", ""}, "/F=A /T=@USER /S=Hi 1 1 SYSOP.TXT"},
+        {{"A", -1, "", "Hi", -1, "1", 0, "", ""}, "/F=A /T= /S=Hi -1 1 SYSOP.TXT"},
+        {{"A", 4, "#12", "Two words", 0, "", 1, "NOTE", ".TXT"}, "/F=A /T=#12 /S=Two words 0  NOTE.TXT"},
+        {{"A", 3, "ALL", "Hi", 0, "9", -1, "readme", ""}, "/F=A /T=ALL /S=Hi 0 9 readme"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        vpc_fixture pc;
+        fill(c.h);
+        makecommand();
+        EXPECT_STREQ(command, c.line);
+        char shown[command_room + 64];
+        makedisplay(shown, sizeof shown);
+        EXPECT_EQ(std::string(shown), std::string("\n Command Line:\n >> VARN ") + c.line);
+    }
+}
+
+TEST(makecommand, TheEmptyRecordUsesTheLevelFormat) {
+    vpc_fixture pc;
+    makecommand();
+    EXPECT_STREQ(command, "/F= /L= /S= 0  SYSOP.TXT");
+}
+
+TEST(makecommand, TheLongestFieldsAreNeverCut) {
+    vpc_fixture pc;
+    const std::string name(name_room, 'N'), subj(subject_room, 'S'), list(file_name_max, 'L'),
+        base(file_name_max - 4, 'M');
+    fill({name.c_str(), 6, list.c_str(), subj.c_str(), -1, "9999", 1, base.c_str(), ".txt"});
+    accesschoice = -2147483647 - 1;        // the widest number the field can hold
+    makecommand();
+    const std::string want = "/F=" + name + " /B=" + list + " /S=" + subj + " -2147483648 9999 " + base + ".txt";
+    EXPECT_EQ(std::string(command), want);
+    EXPECT_EQ(want.size(), command_room);
+}
+
+TEST(run, PaintsTheBackgroundThenStartsThePosterOnAClearedScreen) {
+    vpc_fixture pc;
+    std::vector<uint16_t> shown_during_welcome;
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(vpc().spawns.size(), 1u);
+    const vpc_spawn_record& s = vpc().spawns[0];
+    EXPECT_EQ(s.name, "varn");
+    ASSERT_EQ(s.argv.size(), 2u);
+    EXPECT_EQ(s.argv[0], "varn");
+    EXPECT_EQ(s.argv[1], "/F= /L= /S= 0  SYSOP.TXT");
+    EXPECT_FALSE(s.full_screen);           // full-screen mode was left before it started
+    for (uint16_t cell : s.screen) ASSERT_EQ(cell, 0x0720);
+    EXPECT_TRUE(vpc().console_cleared);
+    EXPECT_EQ(_mouse, 3);                  // the virtual PC has a mouse
+    EXPECT_EQ(vpc().sleeps, 2u);
+}
+
+TEST(run, WithoutAMouseEverythingStaysOnTheKeyboard) {
+    vpc_fixture pc;
+    vpc().mouse_present = false;
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(_mouse, 0);
+}
+
+TEST(run, APosterThatCannotStartStillEndsWithZero) {
+    vpc_fixture pc;
+    vpc().spawn_result = -1;
+    EXPECT_EQ(run(), 0);
+}
+
+}  // namespace
+}  // namespace vr::test

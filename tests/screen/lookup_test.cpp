@@ -1,1 +1,91 @@
+#include "screen/pc/term/lookup.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace vr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch tree made the current directory for one test, and left again afterwards.
+struct scratch {
+    fs::path old = fs::current_path();
+    fs::path root;
+    scratch() {
+        char tmpl[] = "/tmp/veririre-lookup-XXXXXX";
+        root = mkdtemp(tmpl);
+        fs::current_path(root);
+    }
+    ~scratch() {
+        fs::current_path(old);
+        fs::remove_all(root);
+    }
+    void file(const std::string& rel, bool exec) {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel) << "#!/bin/sh\n";
+        fs::permissions(root / rel, exec ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+};
+
+TEST(lookup, CurrentDirectoryThenPathInOrder) {
+    scratch s;
+    s.file("a/varn", true);
+    s.file("b/varn", true);
+    const std::string path = (s.root / "a").string() + ":" + (s.root / "b").string();
+    EXPECT_EQ(find_program("varn", path.c_str()), (s.root / "a/varn").string());
+    s.file("varn", true);
+    EXPECT_EQ(find_program("varn", path.c_str()), "./varn");
+}
+
+TEST(lookup, ExtensionsTriedOnlyForABareName) {
+    scratch s;
+    s.file("d/varn.EXE", true);
+    s.file("d/varn.COM", true);
+    s.file("d/edit.com.COM", true);
+    const std::string path = (s.root / "d").string();
+    EXPECT_EQ(find_program("varn", path.c_str()), (s.root / "d/varn.COM").string());
+    EXPECT_EQ(find_program("edit.com", path.c_str()), "");
+    s.file("e/edit.com", true);
+    const std::string path2 = (s.root / "e").string();
+    EXPECT_EQ(find_program("edit.com", path2.c_str()), (s.root / "e/edit.com").string());
+}
+
+TEST(lookup, OnlyRunnableRegularFilesCount) {
+    scratch s;
+    s.file("x/varn", false);                              // not executable
+    fs::create_directories(s.root / "y/varn");            // a directory
+    fs::create_symlink(s.root / "nowhere", s.root / "z1");
+    fs::create_directories(s.root / "z");
+    fs::create_symlink(s.root / "nowhere", s.root / "z/varn");   // dangling
+    s.file("w/real", true);
+    fs::create_symlink(s.root / "w/real", s.root / "w/varn");     // followed
+    const std::string path = (s.root / "x").string() + ":" + (s.root / "y").string() + ":" +
+                             (s.root / "z").string() + ":" + (s.root / "w").string();
+    EXPECT_EQ(find_program("varn", path.c_str()), (s.root / "w/varn").string());
+    EXPECT_EQ(find_program("varn", nullptr), "");
+    EXPECT_EQ(find_program("", path.c_str()), "");
+}
+
+TEST(lookup, EmptyAndRelativePathEntries) {
+    scratch s;
+    s.file("rel/varn", true);
+    EXPECT_EQ(find_program("varn", ":rel"), "rel/varn");
+    s.file("varn", true);
+    EXPECT_EQ(find_program("varn", "::"), "./varn");
+}
+
+TEST(lookup, ANameWithADirectoryIsTakenAsIs) {
+    scratch s;
+    s.file("bin/varn", true);
+    EXPECT_EQ(find_program("bin/varn", "/usr/bin"), "bin/varn");
+    EXPECT_EQ(find_program("none/varn", "/usr/bin"), "");
+}
+
+}  // namespace
+}  // namespace vr::test

@@ -72,7 +72,7 @@ struct parser {
 void typed_char(parser& ps, char32_t u) {
     const int c = cp437_from_unicode(u);
     if (c < 0) return;   // no glyph for it on this screen: not a key we can give
-    if (c < 0x80)
+    if (u < 0x80)
         ps.key(bios_code_for_ascii(static_cast<unsigned char>(c)));
     else
         ps.key(static_cast<uint16_t>(c));   // typed through the code page: no scan code
@@ -101,20 +101,19 @@ void parser::mouse(int b, bool released, int x, int y) {
 std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
     int v[3] = {0, 0, 0}, nv = 0;
     for (std::size_t i = 3; i < n; ++i) {
-        if (i >= csi_max) return i;                          // runaway report: drop it
         const unsigned char c = p[i];
         if (c >= '0' && c <= '9') {
             if (nv < 3) v[nv] = std::min(v[nv] * 10 + (c - '0'), 100000);
         } else if (c == ';') {
             ++nv;
         } else if (c == 'M' || c == 'm') {
-            if (nv == 2) mouse(v[0], c == 'm', v[1], v[2]);
+            if (nv == 2 && i < csi_max) mouse(v[0], c == 'm', v[1], v[2]);
             return i + 1;
         } else {
             return i;                                        // malformed: drop what came
         }
     }
-    return final ? n : incomplete;
+    return (final || n >= csi_max) ? n : incomplete;
 }
 
 std::size_t parser::x10_mouse(const unsigned char* p, std::size_t n) {
@@ -173,10 +172,9 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
         ++j;
     }
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
-    if (j >= csi_max) return j;
-    if (j == n) return final ? n : incomplete;
+    if (j == n) return (final || j >= csi_max) ? n : incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
-    if (!private_marker) {
+    if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
         bool digits = false;
         for (std::size_t i = 2; i < j; ++i) {
