@@ -444,12 +444,15 @@ constexpr pc_backend term_backend = {
 
 // ---- Start -----------------------------------------------------------------------------
 
+// The Linux console reports nothing without a pointer daemon, whatever its description
+// says; other terminals say so in terminfo, or are of a family known to report.
 bool terminal_reports_mouse() {
-    if (cap("kmous") != nullptr) return true;
-    if (std::getenv("VTE_VERSION") != nullptr) return true;
     const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return false;
+    if (cap("kmous") != nullptr || std::getenv("VTE_VERSION") != nullptr) return true;
     if (term == nullptr) return false;
-    for (const char* family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole", "alacritty", "kitty", "foot", "wezterm"})
+    for (const char* family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole",
+                               "alacritty", "kitty", "foot", "wezterm"})
         if (std::strncmp(term, family, std::strlen(family)) == 0) return true;
     return false;
 }
@@ -540,6 +543,9 @@ int term_start(char* why, std::size_t room) noexcept {
     if (has_colors()) start_color();
     build_styles();
     t.pad = newpad(pc_rows, pc_cols);
+    // Around the screen and under the notice the terminal shows blanks in 07h, light grey
+    // on black, like the PC's own blank cells.
+    wbkgdset(stdscr, static_cast<chtype>(' ') | t.attrs[0x07] | static_cast<chtype>(COLOR_PAIR(t.pairs[0x07])));
     decoder_init(t.dec, t.utf8, esc_delay_from_env());
     teach_terminfo_keys();
     t.start_mono_ms = mono_ms();
