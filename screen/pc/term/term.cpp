@@ -55,6 +55,7 @@ struct term_state {
     std::vector<term_event> events;
     bool mouse_can = false;                  // the terminal can report the mouse
     bool mouse_on = false;                   // the driver was reset: report while active
+    bool mouse_sent = false;                 // the terminal has been told to report
     uint64_t start_mono_ms = 0, midnight_ms = 0;
     std::string clear_text, smcup_text;
 };
@@ -92,8 +93,12 @@ void write_text(const char* s) {
     }
 }
 
+// Reporting is switched on after an update has put the terminal in full-screen mode, so
+// that the modes never land on the user's normal screen.
 void mouse_reporting(bool on) {
-    if (t.mouse_can && t.mouse_on) write_text(on ? mouse_on_text : mouse_off_text);
+    if (!t.mouse_can || !t.mouse_on || on == t.mouse_sent) return;
+    write_text(on ? mouse_on_text : mouse_off_text);
+    t.mouse_sent = on;
 }
 
 // ---- Drawing ---------------------------------------------------------------------------
@@ -163,7 +168,10 @@ void present_now() {
     t.shown_valid = true;
     int row = 0, col = 0;
     pc_read_cursor(&row, &col);
-    if (!changed && !t.repaint && row == t.cur_row && col == t.cur_col) return;
+    if (!changed && !t.repaint && row == t.cur_row && col == t.cur_col) {
+        mouse_reporting(true);
+        return;
+    }
     session_hold_signals(true);
     if (t.repaint) {
         werase(stdscr);
@@ -171,7 +179,6 @@ void present_now() {
         wnoutrefresh(stdscr);
         touchwin(t.pad);
         clearok(curscr, TRUE);
-        curs_set(0);
     }
     if (!t.too_small) {
         const bool visible = row < t.vis_rows && col < pc_cols;
@@ -181,6 +188,7 @@ void present_now() {
                      t.off_col + pc_cols - 1);
     }
     doupdate();
+    mouse_reporting(true);
     session_hold_signals(false);
     t.repaint = false;
     t.cur_row = row;
@@ -200,7 +208,6 @@ void hand_back() {
 void take_back_after_child() {
     reset_prog_mode();
     session_set_active(true);
-    mouse_reporting(true);
     t.repaint = true;
     present_now();
 }
@@ -211,7 +218,8 @@ void take_back_after_stop() {
     reset_prog_mode();
     if (!t.smcup_text.empty()) write_text(t.smcup_text.c_str());
     session_set_active(true);
-    mouse_reporting(true);
+    t.mouse_sent = false;                    // the stop switched it off
+    curs_set(0);                             // and showed the cursor: make ncurses say it again
     t.repaint = true;
     present_now();
 }
@@ -429,10 +437,7 @@ bool term_mouse_vector() { return true; }
 
 bool term_mouse_reset() {
     if (!t.mouse_can) return false;
-    if (!t.mouse_on) {
-        t.mouse_on = true;
-        if (session_active()) mouse_reporting(true);
-    }
+    t.mouse_on = true;                       // reported from the next update on
     return true;
 }
 
