@@ -8,6 +8,7 @@
 #include "screen/pc/cp437.h"
 #include "screen/pc/pc.h"
 #include "screen/pc/virt/virt.h"
+#include "windows/window.h"
 
 #include <cstdio>
 #include <string>
@@ -39,6 +40,7 @@ struct vpc_fixture {
     vpc_fixture() {
         vpc_start();
         _mouse = 0;
+        windows_reset();
         clear_header();
     }
 
