@@ -38,9 +38,9 @@ inline std::string utf8(char32_t u) {
 
 struct vpc_fixture {
     vpc_fixture() {
-        vpc_start();
+        windows_reset();   // first: windows a failed test left open put their cells back
+        vpc_start();       // into the old screen, not into this one
         _mouse = 0;
-        windows_reset();
         clear_header();
     }
 
