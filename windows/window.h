@@ -111,6 +111,15 @@ int wgetchf(const char* allowed, int dflt) noexcept;   // upper-cased; 0 after E
 int wgets(char* str, std::size_t room) noexcept;
 int wgetyn(int dflt) noexcept;                // 'Y', 'N', or 0 after Esc
 
+// ---- Pick list -------------------------------------------------------------------------
+// Offers the strings of table (ended by a null pointer) in a window over the rectangle
+// (ecol -1: as wide as the longest string), the bar first on start (0 when out of range);
+// open, when not null, is called once the window is open. The index picked with errno_ 0,
+// or -1 with errno_ 1 (Esc or a right click), 8 (no strings, or one wider than the
+// inside), 5 (no inside rows or columns) or what wopen stored; the window is closed again.
+int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
+             int barattr, const char* const* table, int start, void (*open)()) noexcept;
+
 // ---- Memory ----------------------------------------------------------------------------
 // The window layer's one allocation seam. Tests let `after` allocations succeed and make
 // the next one fail.
