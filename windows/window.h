@@ -120,6 +120,18 @@ int wgetyn(int dflt) noexcept;                // 'Y', 'N', or 0 after Esc
 int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
              int barattr, const char* const* table, int start, void (*open)()) noexcept;
 
+// ---- File picker -----------------------------------------------------------------------
+// Lists the directory of pattern (a path whose last part may hold "*" and "?"; name
+// and extension, the part after the last dot, are matched apart and in any case, so
+// "*.TXT" takes note.txt) in pick lists with the rectangle, border and attributes given,
+// entering directories as they are picked, until a file is picked. The result is the
+// file's full path, valid until the next call, with errno_ 0; or null with errno_ 1
+// (Esc), 2 (no memory), 24 (nothing to list), 26 (no such directory) or what the pick
+// list stored. showspec titles each listing with its search path; open, when not null,
+// is called for each listing window after that. The current directory never changes.
+char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
+                int barattr, int showspec, const char* pattern, void (*open)()) noexcept;
+
 // ---- Memory ----------------------------------------------------------------------------
 // The window layer's one allocation seam. Tests let `after` allocations succeed and make
 // the next one fail.

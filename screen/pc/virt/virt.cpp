@@ -47,6 +47,7 @@ void virt_pump() {
 
 bool virt_wait(uint64_t until_ms) {
     ++state.presents;
+    if (until_ms == no_deadline && state.on_wait) state.on_wait();
     virt_pump();
     if (!script.empty()) {
         const uint64_t due = script.front().after_ms == 0 ? state.clock_ms : front_due();

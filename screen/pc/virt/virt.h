@@ -14,6 +14,7 @@
 #include "screen/pc/pc.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ struct vpc_state {
     unsigned sleeps;                   // seconds paused in all
     int starved;                       // waits for input with nothing scripted
     int presents;
+    std::function<void()> on_wait;     // called at each wait for input, before it is answered
 };
 
 void vpc_start() noexcept;             // a fresh machine, selected as the back end

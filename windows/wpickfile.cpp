@@ -1,0 +1,284 @@
+// The file picker: a directory's subdirectories and the files matching a pattern, in a
+// pick list; picking a directory lists it, "../" goes up, picking a file ends the call
+// with its full path.
+//
+// Paths are Linux paths of any length. The program's current directory is never changed:
+// the pattern's directory is resolved to a full path, and listings read full paths. What
+// a list shows is each name as the screen can show it (code page 437, shortened to fit
+// the window); what a pick gives back is always the real name.
+#include "windows/window.h"
+
+#include "screen/cells.h"
+#include "screen/pc/cp437.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace vr {
+
+namespace {
+
+// The picker's state, static as the title step (a callback without arguments) reads it
+// and the result points into it.
+constinit std::string pickpath;      // the directory listed, ending in "/"; then the result
+constinit std::string name_part;     // the pattern after its directory part
+int showspec_arg = 0;
+void (*open_arg)() = nullptr;
+
+constexpr const char* shortened_mark = "...";
+
+int fail(int code) {
+    _winfo.errno_ = static_cast<int16_t>(code);
+    return code;
+}
+
+int upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// "*" and "?" within one part of a name, as the directory search has them, any case.
+bool glob_part(const char* p, const char* pend, const char* s, const char* send) {
+    while (p < pend) {
+        if (*p == '*') {
+            for (const char* t = send; t >= s; --t)
+                if (glob_part(p + 1, pend, t, send)) return true;
+            return false;
+        }
+        if (s == send) return false;
+        if (*p != '?' && upper(static_cast<unsigned char>(*p)) != upper(static_cast<unsigned char>(*s)))
+            return false;
+        ++p;
+        ++s;
+    }
+    return s == send;
+}
+
+// Name and extension are matched apart; a name without a dot has an empty extension.
+bool matches(const std::string& pattern, const char* name) {
+    const char* pdot = std::strrchr(pattern.c_str(), '.');
+    const char* ndot = std::strrchr(name, '.');
+    const char* pend = pattern.c_str() + pattern.size();
+    const char* nend = name + std::strlen(name);
+    const char* pbase_end = pdot != nullptr ? pdot : pend;
+    const char* nbase_end = ndot != nullptr ? ndot : nend;
+    const char* pext = pdot != nullptr ? pdot + 1 : pend;
+    const char* next = ndot != nullptr ? ndot + 1 : nend;
+    return glob_part(pattern.c_str(), pbase_end, name, nbase_end) && glob_part(pext, pend, next, nend);
+}
+
+// The name as code page 437 text: UTF-8 decoded, characters without a glyph as "?".
+std::string screen_text(const std::string& real) {
+    std::string out;
+    for (std::size_t i = 0; i < real.size();) {
+        const unsigned char b = static_cast<unsigned char>(real[i]);
+        std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        char32_t u = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0 && b < 0xF8 && i + len <= real.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const unsigned char c = static_cast<unsigned char>(real[i + k]);
+            ok = (c & 0xC0) == 0x80;
+            u = u << 6 | (c & 0x3F);
+        }
+        if (!ok) {                       // not UTF-8: one byte we cannot name
+            out += '?';
+            ++i;
+            continue;
+        }
+        const int code = u < 0x20 ? static_cast<int>(u) : cp437_from_unicode(u);
+        out += code > 0 ? static_cast<char>(code) : '?';
+        i += len;
+    }
+    return out;
+}
+
+// Shortened to width: the start, a "~", and the end that tells names apart (the
+// extension, or a directory's "/").
+std::string fit(std::string text, std::size_t width) {
+    if (text.size() <= width || width == 0) return text;
+    const std::size_t dot = text.rfind('.');
+    std::size_t tail = dot != std::string::npos && dot > 0 ? text.size() - dot : 0;
+    if (tail == 0 && text.back() == '/') tail = 1;
+    tail = std::min(tail, width / 2);
+    const std::size_t head = width - 1 - tail;
+    return text.substr(0, head) + "~" + text.substr(text.size() - tail);
+}
+
+struct listing {
+    std::vector<std::string> real;       // names with "/" for directories, sorted
+    std::vector<std::string> shown;      // what the list shows for each
+};
+
+bool is_directory(const std::string& dir, const dirent* e, bool* exists) {
+    *exists = true;
+    if (e->d_type == DT_DIR) return true;
+    if (e->d_type == DT_REG) return false;
+    struct stat st{};
+    if (stat((dir + e->d_name).c_str(), &st) != 0) {   // a dangling link is no entry
+        *exists = false;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) *exists = false;
+    return S_ISDIR(st.st_mode);
+}
+
+// Reads the directory at pickpath: directories first, then matching files, at most
+// maxfiles names in all. A directory that cannot be read offers only its parent.
+void collect(listing& l) {
+    const std::size_t max = static_cast<std::size_t>(std::max<int>(_winfo.maxfiles, 0));
+    const bool root = pickpath == "/";
+    std::vector<std::string> dirs, files;
+    if (!root) {
+        dirs.push_back("../");
+        dirs.push_back("./");
+    }
+    if (DIR* d = opendir(pickpath.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;         // ".", ".." and hidden files
+            bool exists = false;
+            const bool dir = is_directory(pickpath, e, &exists);
+            if (!exists) continue;
+            if (dir && dirs.size() < max)
+                dirs.push_back(std::string(e->d_name) + "/");
+            else if (!dir && files.size() < max && matches(name_part, e->d_name))
+                files.emplace_back(e->d_name);
+        }
+        closedir(d);
+    } else if (!root) {
+        dirs.pop_back();                               // no "./" to stay in
+    }
+    if (dirs.size() > max) dirs.resize(max);
+    files.resize(std::min(files.size(), max - dirs.size()));
+    l.real = std::move(dirs);
+    l.real.insert(l.real.end(), files.begin(), files.end());
+    std::sort(l.real.begin(), l.real.end(),
+              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+}
+
+// Inside columns of the listing window; 0 when it takes the width of its longest name.
+std::size_t inside_width(int scol, int ecol, int btype) {
+    if (ecol == -1) return 0;
+    const int border = btype == 5 ? 0 : 1;
+    return static_cast<std::size_t>(std::max(ecol - scol + 1 - 2 * border, 1));
+}
+
+// The search path as the title shows it: the end of the path when the whole does not fit
+// the top border, so that the directory listed and the pattern stay in view.
+std::string title_text(std::size_t room) {
+    std::string spec = screen_text(pickpath);
+    for (char c : name_part) spec += static_cast<char>(upper(static_cast<unsigned char>(c)));
+    if (spec.size() <= room) return spec;
+    const std::size_t mark = std::strlen(shortened_mark);
+    if (room <= mark) return spec.substr(spec.size() - room);
+    std::size_t from = spec.size() - (room - mark);
+    const std::size_t slash = spec.find('/', from);
+    if (slash != std::string::npos && slash < spec.size() - name_part.size()) from = slash;
+    return shortened_mark + spec.substr(from);
+}
+
+std::string title_buffer;   // the text the window's title points to
+
+void title_step() {
+    if (showspec_arg != 0 && _winfo.total > 0) {
+        const _wrec_t* w = _winfo.active;
+        const int avail = w->ecol - w->scol - 1;
+        title_buffer = title_text(static_cast<std::size_t>(std::max(avail, 1)));
+        wtitle(title_buffer.c_str(), 2, w->battr);
+    }
+    if (open_arg != nullptr) open_arg();
+}
+
+// The pattern's directory as a full path ending in "/", or false when it is none.
+bool resolve_start(const char* pattern) {
+    const char* slash = std::strrchr(pattern, '/');
+    name_part = slash != nullptr ? slash + 1 : pattern;
+    std::string specdir = slash == nullptr ? "." : std::string(pattern, slash);
+    if (slash == pattern) specdir = "/";
+    char* full = realpath(specdir.c_str(), nullptr);
+    if (full == nullptr) return false;
+    struct stat st{};
+    const bool dir = stat(full, &st) == 0 && S_ISDIR(st.st_mode);
+    pickpath = full;
+    std::free(full);
+    if (!pickpath.empty() && pickpath.back() != '/') pickpath += '/';
+    return dir;
+}
+
+void go_up() {
+    pickpath.pop_back();
+    pickpath.erase(pickpath.rfind('/') + 1);
+}
+
+// One listing shown and picked from: the index picked, or -1 (errno_ set).
+int list_and_pick(const char** table, std::size_t slots, bool first, int srow, int scol,
+                  int erow, int ecol, int btype, int battr, int wattr, int barattr,
+                  std::string* picked) {
+    listing l;
+    collect(l);
+    if (l.real.empty()) {
+        if (first) {
+            fail(24);
+            return -1;
+        }
+        l.real.push_back("../");   // the directory vanished: the way back is all there is
+    }
+    const std::size_t width = inside_width(scol, ecol, btype);
+    const std::size_t widest = static_cast<std::size_t>(std::max(_vinfo.cols - scol - 2, 1));
+    std::size_t n = 0;
+    for (const std::string& r : l.real) l.shown.push_back(fit(screen_text(r), width ? width : widest));
+    for (; n < l.shown.size() && n + 1 < slots; ++n) table[n] = l.shown[n].c_str();
+    table[n] = nullptr;
+    const int index = wpickstr(srow, scol, erow, ecol, btype, battr, wattr, barattr, table, 0, title_step);
+    if (_winfo.errno_ != 0 || index < 0) return -1;
+    *picked = l.real[static_cast<std::size_t>(index)];
+    return index;
+}
+
+}  // namespace
+
+char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
+                int barattr, int showspec, const char* pattern, void (*open)()) noexcept {
+    const std::size_t slots = static_cast<std::size_t>(std::max<int>(_winfo.maxfiles, 1)) + 1;
+    auto** table = static_cast<const char**>(window_alloc(slots * sizeof(char*)));
+    if (table == nullptr) {
+        fail(2);
+        return nullptr;
+    }
+    char* result = nullptr;
+    showspec_arg = showspec;
+    open_arg = open;
+    try {
+        if (pattern == nullptr || !resolve_start(pattern)) {
+            fail(26);
+        } else {
+            for (bool first = true;; first = false) {
+                std::string name;
+                if (list_and_pick(table, slots, first, srow, scol, erow, ecol, btype, battr,
+                                  wattr, barattr, &name) < 0)
+                    break;
+                if (name == "../") {
+                    if (pickpath != "/") go_up();
+                } else if (name != "./") {
+                    pickpath += name;
+                    if (name.back() != '/') {
+                        fail(0);
+                        result = pickpath.data();
+                        break;
+                    }
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        fail(2);
+        result = nullptr;
+    }
+    std::free(table);
+    return result;
+}
+
+}  // namespace vr
