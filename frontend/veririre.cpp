@@ -69,6 +69,8 @@ void clear_header() noexcept {
     drive[0] = dir[0] = file[0] = ext[0] = '\0';
     yesno = 0;
     command[0] = '\0';
+    address = count = lastcharwasspace = 0;
+    ch = 0;
 }
 
 int run() noexcept {

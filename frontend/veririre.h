@@ -46,6 +46,23 @@ void makecommand() noexcept;
 // The same line in its display form ("\n Command Line:\n >> VARN " and the line) into out.
 void makedisplay(char* out, std::size_t room) noexcept;
 
+// Name entry: the module's working variables, and the entry itself (into from when
+// address is 0, else into to).
+extern int address;
+extern int count;
+extern int lastcharwasspace;
+extern char ch;
+void formatname() noexcept;
+
+// The dialog's pieces: the pick lists' title callbacks, the insertion of ins into str
+// before pos (the caller guarantees room), and the split of a picked path into dir,
+// file and ext (all empty for null).
+void title() noexcept;
+void title2() noexcept;
+void title3() noexcept;
+char* strins(const char* ins, char* str, int pos) noexcept;
+void split_path(const char* path) noexcept;
+
 // The stages of the run, in order.
 void welcome() noexcept;
 void getheader() noexcept;
@@ -57,7 +74,7 @@ void farewell() noexcept;
 // The whole run on whichever PC back end is in use; returns the exit code (always 0).
 int run() noexcept;
 
-// Sets the header record back to its start values (for tests).
+// Sets the header record and name entry back to their start values (for tests).
 void clear_header() noexcept;
 
 }  // namespace vr

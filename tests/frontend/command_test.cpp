@@ -78,35 +78,5 @@ TEST(makecommand, TheLongestFieldsAreNeverCut) {
     EXPECT_EQ(want.size(), command_room);
 }
 
-TEST(run, PaintsTheBackgroundThenStartsThePosterOnAClearedScreen) {
-    vpc_fixture pc;
-    std::vector<uint16_t> shown_during_welcome;
-    EXPECT_EQ(run(), 0);
-    ASSERT_EQ(vpc().spawns.size(), 1u);
-    const vpc_spawn_record& s = vpc().spawns[0];
-    EXPECT_EQ(s.name, "varn");
-    ASSERT_EQ(s.argv.size(), 2u);
-    EXPECT_EQ(s.argv[0], "varn");
-    EXPECT_EQ(s.argv[1], "/F= /L= /S= 0  SYSOP.TXT");
-    EXPECT_FALSE(s.full_screen);           // full-screen mode was left before it started
-    for (uint16_t cell : s.screen) ASSERT_EQ(cell, 0x0720);
-    EXPECT_TRUE(vpc().console_cleared);
-    EXPECT_EQ(_mouse, 3);                  // the virtual PC has a mouse
-    EXPECT_EQ(vpc().sleeps, 2u);
-}
-
-TEST(run, WithoutAMouseEverythingStaysOnTheKeyboard) {
-    vpc_fixture pc;
-    vpc().mouse_present = false;
-    EXPECT_EQ(run(), 0);
-    EXPECT_EQ(_mouse, 0);
-}
-
-TEST(run, APosterThatCannotStartStillEndsWithZero) {
-    vpc_fixture pc;
-    vpc().spawn_result = -1;
-    EXPECT_EQ(run(), 0);
-}
-
 }  // namespace
 }  // namespace vr::test

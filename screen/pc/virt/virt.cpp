@@ -75,6 +75,7 @@ void virt_present() { ++state.presents; }
 
 void virt_sleep(unsigned seconds) {
     ++state.presents;
+    if (state.on_sleep) state.on_sleep();
     state.sleeps += seconds;
     state.clock_ms += uint64_t{seconds} * 1000;
     virt_pump();
@@ -87,7 +88,7 @@ int virt_spawn(const char* name, const char* const* argv) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) rec.cwd = cwd;
     state.spawns.push_back(std::move(rec));
-    return state.spawn_result;
+    return state.on_spawn ? state.on_spawn(state.spawns.back()) : state.spawn_result;
 }
 
 void virt_console_clear() { state.console_cleared = true; }

@@ -60,6 +60,10 @@ struct vpc_state {
     int starved;                       // waits for input with nothing scripted
     int presents;
     std::function<void()> on_wait;     // called at each wait for input, before it is answered
+    std::function<void()> on_sleep;    // called at each pause, before the clock moves
+    // Plays the started program: its result is what the start hands back (spawn_result
+    // when not set). It may draw on the cell buffer as a program on the real screen would.
+    std::function<int(const vpc_spawn_record&)> on_spawn;
 };
 
 void vpc_start() noexcept;             // a fresh machine, selected as the back end

@@ -1,0 +1,415 @@
+#include "screen/keys.h"
+#include "screen/pc/scancodes.h"
+#include "vpc_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void key(uint16_t code) { vpc_script({vkey(code)}); }
+void line(const char* text) {
+    vpc_type(text);
+    key(key_enter);
+}
+// Moves a list's bar from one line to another and takes it.
+void choose(int from_line, int to_line) {
+    for (int i = from_line; i < to_line; ++i) key(key_down);
+    for (int i = from_line; i > to_line; --i) key(key_up);
+    key(key_enter);
+}
+
+// A whole run on the virtual PC, with the poster's line and the programs started.
+struct run_pc : vpc_fixture {
+    ~run_pc() { EXPECT_EQ(vpc().starved, 0); }
+    int go() { return run(); }
+    const vpc_spawn_record* poster() const {
+        for (const auto& s : vpc().spawns)
+            if (s.name == "varn") return &s;
+        return nullptr;
+    }
+    std::string poster_line() const { return poster() && poster()->argv.size() == 2 ? poster()->argv[1] : "(none)"; }
+};
+
+// The dialog up to the confirmation, in the common way: a name, a kind, the rest.
+void sender(const char* name = "board sysop") { line(name); }
+void rest(const char* subj = "Hello", int access_line = 0, const char* conference = "2") {
+    line(subj);
+    choose(0, access_line);
+    line(conference);
+}
+
+TEST(run, TheExampleRun) {
+    run_pc pc;
+    sender();
+    choose(1, 1);                 // Specific User, where the bar starts
+    line("new member");
+    rest();
+    choose(0, 0);                 // Create
+    key(bios_code_for_ascii('y'));
+    EXPECT_EQ(pc.go(), 0);
+    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T=New_Member /S=Hello 0 2 SYSOP.TXT");
+    ASSERT_EQ(vpc().spawns.size(), 2u);
+    const auto& editor = vpc().spawns[0];
+    EXPECT_EQ(editor.name, "edit.com");
+    EXPECT_EQ(editor.argv, (std::vector<std::string>{"edit.com", "sysop.txt"}));
+    EXPECT_EQ(editor.cwd, fs::current_path().string());
+    EXPECT_TRUE(editor.full_screen);
+    EXPECT_FALSE(pc.poster()->full_screen);
+    for (uint16_t cell : pc.poster()->screen) ASSERT_EQ(cell, 0x0720);   // cleared for the poster
+    EXPECT_STREQ(command, pc.poster_line().c_str());
+}
+
+TEST(run, EachKindOfRecipient) {
+    const struct { int kind; const char* typed; const char* to; const char* line; } cases[] = {
+        {0, "20", "20", "/F=Board_Sysop /L=20 /S=Hello 0 2 SYSOP.TXT"},
+        {1, "new member", "New_Member", "/F=Board_Sysop /T=New_Member /S=Hello 0 2 SYSOP.TXT"},
+        {2, nullptr, "@NEW", "/F=Board_Sysop /T=@NEW /S=Hello 0 2 SYSOP.TXT"},
+        {3, nullptr, "ALL", "/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT"},
+        {4, "123", "#123", "/F=Board_Sysop /T=#123 /S=Hello 0 2 SYSOP.TXT"},
+        {5, nullptr, "@USER", "/F=Board_Sysop /T=@USER /S=Hello 0 2 SYSOP.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        run_pc pc;
+        sender();
+        choose(1, c.kind);
+        if (c.typed) line(c.typed);
+        rest();
+        choose(0, 0);
+        key(key_enter);           // Enter answers Yes
+        pc.go();
+        EXPECT_STREQ(to, c.to);
+        EXPECT_EQ(tochoice, c.kind);
+        EXPECT_EQ(pc.poster_line(), c.line);
+    }
+}
+
+// A scratch directory made current, with text files for the pickers.
+struct scratch_dir {
+    fs::path old = fs::current_path(), root;
+    scratch_dir() {
+        char tmpl[] = "/tmp/veririre-run-XXXXXX";
+        root = fs::canonical(mkdtemp(tmpl));
+        fs::current_path(root);
+    }
+    ~scratch_dir() {
+        fs::current_path(old);
+        fs::remove_all(root);
+    }
+    void file(const std::string& rel) {
+        fs::create_directories((root / rel).parent_path());
+        std::ofstream(root / rel) << "text\n";
+    }
+};
+
+TEST(run, AFileListAndAMessageFileInASubdirectory) {
+    scratch_dir d;
+    d.file("VIP.TXT");
+    d.file("texts/NOTE.TXT");
+    run_pc pc;
+    sender();
+    choose(1, 6);                 // File List: ../ ./ VIP.TXT texts/
+    choose(0, 2);
+    rest("Hi", 1, "7");           // Private
+    choose(0, 1);                 // Picklist: into texts/, then NOTE.TXT
+    choose(0, 3);
+    choose(0, 2);
+    key(bios_code_for_ascii('Y'));
+    pc.go();
+    ASSERT_NE(sendlist, nullptr);
+    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=VIP.TXT /S=Hi 1 7 NOTE.TXT");
+    EXPECT_STREQ(dir, (d.root.string() + "/texts/").c_str());
+    EXPECT_EQ(vpc().spawns.size(), 1u);   // no editor
+}
+
+TEST(run, EscInTheListsGivesTheirEscValues) {
+    scratch_dir d;
+    d.file("MSG.TXT");
+    run_pc pc;
+    sender();
+    key(key_esc);                 // recipient kind: no recipient line
+    line("Hi");
+    key(key_esc);                 // read access: shown as Private, -1 on the line
+    line("1");
+    key(key_esc);                 // message source: the picker opens
+    choose(0, 2);                 // ../ ./ MSG.TXT
+    key(key_esc);                 // the confirmation: goes on as Yes
+    pc.go();
+    EXPECT_EQ(tochoice, -1);
+    EXPECT_EQ(accesschoice, -1);
+    EXPECT_EQ(messopt, -1);
+    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T= /S=Hi -1 1 MSG.TXT");
+}
+
+TEST(run, EscInTheFilePickerLeavesTheNameEmpty) {
+    scratch_dir d;
+    d.file("MSG.TXT");
+    run_pc pc;
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 1);
+    key(key_esc);                 // no message file after all
+    key(key_enter);
+    pc.go();
+    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T=ALL /S=Hello 0 2 ");
+}
+
+TEST(run, TheAnswerNoStartsNothingAndSaysThankYou) {
+    run_pc pc;
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(bios_code_for_ascii('q'));    // ignored
+    key(bios_code_for_ascii('n'));
+    EXPECT_EQ(pc.go(), 0);
+    EXPECT_EQ(pc.poster(), nullptr);
+    EXPECT_TRUE(vpc().console_cleared);
+    EXPECT_EQ(vpc().stdout_text, "Thank you for using VARN and VERIRire !\n");
+}
+
+TEST(run, APosterThatCannotStartStillEndsWithZero) {
+    run_pc pc;
+    vpc().spawn_result = -1;
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(key_enter);
+    EXPECT_EQ(pc.go(), 0);
+    EXPECT_NE(pc.poster(), nullptr);
+}
+
+TEST(run, WithoutEditComTheSystemEditorIsStarted) {
+    const struct { const char* visual; const char* editor; std::vector<std::string> argv; } cases[] = {
+        {"myed -w", "other", {"myed", "-w", "sysop.txt"}},
+        {nullptr, "  nano  -R ", {"nano", "-R", "sysop.txt"}},
+        {nullptr, nullptr, {"editor", "sysop.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        run_pc pc;
+        c.visual ? setenv("VISUAL", c.visual, 1) : unsetenv("VISUAL");
+        c.editor ? setenv("EDITOR", c.editor, 1) : unsetenv("EDITOR");
+        vpc().on_spawn = [](const vpc_spawn_record& s) { return s.name == "edit.com" ? -1 : 0; };
+        sender();
+        choose(1, 3);
+        rest();
+        choose(0, 0);
+        key(key_enter);
+        pc.go();
+        ASSERT_GE(vpc().spawns.size(), 2u);
+        EXPECT_EQ(vpc().spawns[1].argv, c.argv);
+        EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT");
+    }
+    unsetenv("VISUAL");
+    unsetenv("EDITOR");
+}
+
+TEST(run, FieldsFilledToTheirRoom) {
+    run_pc pc;
+    const std::string long_name(45, 'a'), long_subject(45, 's'), long_number(45, '9');
+    sender(long_name.c_str());
+    choose(1, 4);
+    line(long_number.c_str());
+    rest(long_subject.c_str(), 0, "123456");
+    choose(0, 0);
+    key(key_enter);
+    pc.go();
+    EXPECT_EQ(std::string(from), "A" + std::string(39, 'a'));
+    EXPECT_EQ(std::string(to), "#" + std::string(39, '9'));
+    EXPECT_EQ(std::string(subject), std::string(40, 's'));
+    EXPECT_STREQ(conf, "1234");
+}
+
+// ---- The screens at the moments they are shown ------------------------------------------
+
+TEST(run, TheWelcomeWindowAndItsShadow) {
+    run_pc pc;
+    std::vector<std::vector<uint16_t>> at_sleep;
+    vpc().on_sleep = [&] { at_sleep.push_back(pc.cells()); };
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(key_enter);
+    pc.go();
+    ASSERT_GE(at_sleep.size(), 1u);
+    const auto& w = at_sleep[0];
+    const auto text = [&](int r, int c0, int c1) {
+        std::string s;
+        for (int c = c0; c <= c1; ++c) s += utf8(cp437_unicode[w[r * 80 + c] & 0xFF]);
+        return s;
+    };
+    const auto attr = [&](int r, int c) { return w[r * 80 + c] >> 8; };
+    EXPECT_EQ(text(3, 20, 22), "╔══");
+    EXPECT_EQ(attr(3, 20), 0x1E);
+    EXPECT_EQ(text(7, 32, 48), "***  WELCOME  ***");
+    EXPECT_EQ(attr(7, 32), 0x1B);
+    EXPECT_EQ(text(9, 36, 43), "VERIRire");
+    EXPECT_EQ(attr(12, 30), 0x1C);                 // the banner
+    EXPECT_EQ(attr(10, 61), 0x08);                 // shadow right
+    EXPECT_EQ(attr(19, 22), 0x08);                 // shadow below
+    EXPECT_EQ(text(19, 22, 22), "░");
+    EXPECT_EQ(attr(19, 21), 0x7B);                 // not below its two leftmost columns
+}
+
+TEST(run, TheDialogTitleLabelsAndAMissingRecipientLine) {
+    run_pc pc;
+    std::vector<std::string> at_confirm;
+    vpc().on_wait = [&] {
+        if (_winfo.total == 2 && _winfo.active->srow == 20) {
+            at_confirm.clear();
+            at_confirm.push_back(pc.row_text(3, 10, 70));
+            for (int r = 4; r <= 17; ++r) at_confirm.push_back(pc.row_text(r, 11, 69));
+        }
+    };
+    sender("ann lee");
+    key(key_esc);
+    rest("Hi", 1, "3");
+    choose(0, 0);
+    key(key_enter);
+    pc.go();
+    ASSERT_EQ(at_confirm.size(), 15u);
+    EXPECT_EQ(at_confirm[0], "╔══════════[ VERIRIRE - Graphical Shell for VARN ]══════════╗");
+    EXPECT_EQ(at_confirm[1], "   -=  Please enter your message header information  =-    ");
+    EXPECT_EQ(at_confirm[5].substr(0, 28), "             From: Ann_Lee  ");
+    EXPECT_EQ(at_confirm[6].substr(0, 28), "          Subject: Hi       ");   // no recipient line
+    EXPECT_EQ(at_confirm[7].substr(0, 28), "      Read Access: Private  ");
+    EXPECT_EQ(at_confirm[8].substr(0, 28), "     Conference #: 3        ");
+}
+
+TEST(run, TheCommandLineAndTheFarewell) {
+    run_pc pc;
+    std::vector<std::vector<uint16_t>> at_sleep;
+    vpc().on_sleep = [&] { at_sleep.push_back(pc.cells()); };
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(key_enter);
+    pc.go();
+    ASSERT_EQ(at_sleep.size(), 3u);                // welcome, command line, farewell
+    const auto text = [&](const std::vector<uint16_t>& w, int r, int c0, int c1) {
+        std::string s;
+        for (int c = c0; c <= c1; ++c) s += utf8(cp437_unicode[w[r * 80 + c] & 0xFF]);
+        return s;
+    };
+    EXPECT_EQ(text(at_sleep[1], 21, 2, 16), " Command Line: ");
+    EXPECT_EQ(text(at_sleep[1], 22, 2, 50), " >> VARN /F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP");
+    EXPECT_EQ(text(at_sleep[2], 16, 19, 60), "  -= Thanks for using VARN & VERIRIRE =-  ");
+    EXPECT_EQ(at_sleep[2][16 * 80 + 19] >> 8, 0x1B);
+    EXPECT_EQ(text(at_sleep[2], 21, 2, 16), "░░░░░░░░░░░░░░░");   // the confirmation is gone
+}
+
+TEST(run, TheScreenAfterTheEditorIsTheScreenBefore) {
+    run_pc pc;
+    std::vector<uint16_t> before;
+    vpc().on_spawn = [&](const vpc_spawn_record& s) {
+        if (s.name == "edit.com") {
+            before = s.screen;
+            fill_(0, 0, 24, 79, 'E', 0x4F);        // the editor has the whole screen
+        }
+        return 0;
+    };
+    std::vector<uint16_t> after;
+    vpc().on_wait = [&] {
+        if (!before.empty() && after.empty()) after = pc.cells();
+    };
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(key_enter);
+    pc.go();
+    ASSERT_EQ(after.size(), before.size());
+    // The confirmation opens on rows 20-23 after the editor; everything above is as it was.
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + 20 * 80, after.begin()));
+}
+
+// ---- Name entry ----------------------------------------------------------------------
+
+TEST(formatname, CapitalisesWordsAndTurnsBlanksIntoUnderscores) {
+    const struct { std::vector<uint16_t> keys; const char* stored; const char* shown; } cases[] = {
+        {{'j', 'o', 'h', 'n', ' ', 's', 'm', 'i', 't', 'h'}, "John_Smith", "John_Smith"},
+        {{'J', 'O', 'H', 'N', ' ', 's', 'm', 'i', 't', 'h'}, "JOHN_Smith", "JOHN_Smith"},
+        {{'a', ' ', ' ', 'b'}, "A__B", "A__B"},
+        {{'j', 'o', 'h', 'n', ' ', 8, 'x'}, "JohnX", "JohnX"},
+        {{'j', 'o', 'h', 'n', ' ', 's', 8, 'm'}, "John_m", "John_m"},
+        {{'a', 'b', 'c', 8}, "Ab", "Ab"},                 // the first letter is a word's first
+        {{}, "", ""},
+        {{8, 8, 'x'}, "X", "X"},                            // nothing to take back
+        {{'a', 9, 27, 0x7F, 'b'}, "Ab", "Ab"},              // Tab, Esc, DEL ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        vpc_fixture pc;
+        wopen(3, 10, 18, 70, 1, 0x34, 0x31);
+        for (uint16_t k : c.keys) key(k == 8 ? key_backspace : k == 9 ? key_tab : k == 27 ? key_esc
+                                      : k == 0x7F ? uint16_t{0x537F} : bios_code_for_ascii(static_cast<unsigned char>(k)));
+        key(key_up);                                        // no character: ignored
+        key(key_enter);
+        address = 0;
+        formatname();
+        EXPECT_STREQ(from, c.stored);
+        EXPECT_STREQ(to, "");
+        std::string shown = pc.row_text(4, 11, 30);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(pc.cursor(), "5,11");
+        EXPECT_EQ(vpc().starved, 0);
+    }
+}
+
+TEST(formatname, FillsToWhenAddressIsOneAndStopsAtItsRoom) {
+    vpc_fixture pc;
+    wopen(3, 10, 18, 70, 1, 0x34, 0x31);
+    std::strcpy(from, "Kept");
+    vpc_type("new member and a name that is far too long to fit");
+    key(key_enter);
+    address = 1;
+    formatname();
+    EXPECT_STREQ(from, "Kept");
+    EXPECT_EQ(std::string(to), "New_Member_And_A_Name_That_Is_Far_Too_Lo");
+    EXPECT_EQ(pc.row_text(4, 11, 52), "New_Member_And_A_Name_That_Is_Far_Too_Lo  ");
+}
+
+TEST(strins, InsertsBeforeAPosition) {
+    char s[8] = "42";
+    EXPECT_STREQ(strins("#", s, 0), "#42");
+    char e[4] = "";
+    EXPECT_STREQ(strins("#", e, 0), "#");
+    char m[8] = "ad";
+    EXPECT_STREQ(strins("bc", m, 1), "abcd");
+}
+
+TEST(splitpath, DirectoryNameAndExtensionUncut) {
+    const struct { const char* path; const char* dir; const char* file; const char* ext; } cases[] = {
+        {"/bbs/lists/VIP.TXT", "/bbs/lists/", "VIP", ".TXT"},
+        {"/bbs/a.long.name.txt", "/bbs/", "a.long.name", ".txt"},
+        {"/bbs/README", "/bbs/", "README", ""},
+        {"/verylongfilename.text", "/", "verylongfilename", ".text"},
+        {nullptr, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path ? c.path : "null");
+        split_path(c.path);
+        EXPECT_STREQ(drive, "");
+        EXPECT_STREQ(dir, c.dir);
+        EXPECT_STREQ(file, c.file);
+        EXPECT_STREQ(ext, c.ext);
+    }
+}
+
+}  // namespace
+}  // namespace vr::test
