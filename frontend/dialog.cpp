@@ -26,9 +26,11 @@ int pick(int erow, const char* const* table, int start, void (*open)()) {
     return wpickstr(6, 53, erow, 68, 0, list_battr, list_wattr, list_bar, table, start, open);
 }
 
+// Copies text into a field of room bytes, cut to fit, always terminated.
 void copy(char* field, std::size_t room, const char* text) {
-    std::strncpy(field, text, room - 1);
-    field[room - 1] = '\0';
+    const std::size_t n = strnlen(text, room - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
 }
 
 // argv from the words of a command such as VISUAL's, with "sysop.txt" after them; no
