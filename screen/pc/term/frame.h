@@ -1,0 +1,48 @@
+// The frame writer: what changed in the cell buffer since the last frame, as the bytes
+// that make the terminal show it. Cursor moves and colours come from the terminal's
+// description; runs of changed cells go out together; a short stretch of unchanged cells
+// between two changes is written again when that is shorter than a cursor move; colours
+// are sent only when they change, and nothing is reset at the end of a frame.
+//
+// The writer keeps what the terminal shows (cells, cursor, colours). Anything that
+// leaves the terminal in an unknown state (a resize, a program started, a stop) calls
+// frame_forget, and the next frame clears the screen and sends every cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vr {
+
+struct frame_caps {
+    std::string (*cup)(int row, int col);   // cursor to a terminal cell, zero-based
+    std::string setaf[16], setab[8];        // ANSI colour numbers
+    std::string sgr0, bold, blink, rev;     // "" when the terminal has none
+    std::string clear;                      // whole screen blank in the current colours
+    std::string civis, cnorm;               // cursor hidden, shown
+    std::string smacs, rmacs;               // line-drawing set on and off; "" in UTF-8
+    char acs_map[128];                      // line-drawing letter -> terminal character
+    bool utf8;                              // glyphs as UTF-8, else line drawing and ASCII
+    int ncolours;                           // 16 or more: bright as colours 8-15; 8: bold
+    bool bottom_right_ok;                   // the last cell can be written without a scroll
+};
+
+struct frame_state {
+    uint16_t shown[25 * 80];                // what the terminal shows
+    bool valid;                             // false: the next frame sends everything
+    int row, col;                           // the terminal's cursor; -1 unknown
+    int attr;                               // the PC attribute the terminal draws in; -1 unknown
+    bool acs;                               // the line-drawing set is on
+    bool cursor_visible;
+    int cursor_known;                       // 0 until the visibility was sent once
+};
+
+void frame_forget(frame_state& f) noexcept;
+
+// Appends to out the bytes that turn what f shows into cells (80x25), drawn at the
+// terminal cell (top, left), showing rows 0..rows-1, with the PC cursor at (crow, ccol)
+// (hidden when off the shown rows). f then holds the new state.
+void frame_encode(frame_state& f, const frame_caps& caps, const uint16_t* cells, int rows,
+                  int top, int left, int crow, int ccol, std::string& out);
+
+}  // namespace vr
