@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# End-to-end checks of the real binary: it runs in a private tmux server at 80x25, with a
-# stand-in poster that records how it was started. Usage: run.sh /abs/path/to/veririre
+# End-to-end checks of the real binary: it runs in a private tmux server at 80x25, with
+# stand-ins for the poster and the editor that record how they were started, and the
+# dialog is answered with keys and mouse reports sent through tmux.
+# Usage: run.sh /abs/path/to/veririre
 #
 # Each program run happens in its own tmux session, under a small non-interactive bash
 # (pane.sh, written below) that saves `stty -a` before and after, records the exit status
 # and keeps the pane alive so that its modes can be read afterwards. That shell has no job
 # control on purpose: an interactive shell puts the terminal settings back by itself when
 # a job dies of a signal, which would hide a program that leaves them changed.
+#
+# All sessions start near the beginning and wait at their first question; they are then
+# answered one after the other, and their ends (the program pauses 2 + 2 s before it
+# starts the poster) are checked last, so that those pauses overlap.
 set -u
 
 if (($# != 1)) || [[ ! -x $1 ]]; then
@@ -15,7 +21,7 @@ if (($# != 1)) || [[ ! -x $1 ]]; then
 fi
 prog=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 
-export LC_ALL=C.UTF-8   # the light shade is a UTF-8 glyph; tmux and the program must agree
+export LC_ALL=C.UTF-8   # the light shade is a UTF-8 glyph; tmux, bash and the program must agree
 unset TMUX TMUX_PANE    # we may be started from inside someone's tmux
 command -v tmux >/dev/null || { echo "FAIL setup: tmux is not installed"; exit 1; }
 tput -T tmux-256color longname >/dev/null 2>&1 ||
@@ -38,6 +44,10 @@ case_name=
 reasons=()
 begin_case() { case_name=$1; reasons=(); }
 fail() { reasons+=("$*"); }
+fail_with_pane() { # NAME WHY: the reason, then the pane as it is now
+    fail "$2; the pane shows:"
+    while IFS= read -r l; do fail "  | $l"; done < <(tm capture-pane -p -t "$1")
+}
 end_case() {
     if ((${#reasons[@]})); then
         printf 'FAIL %s\n' "$case_name"
@@ -68,10 +78,20 @@ printf '#!/bin/sh\nexit 0\n' >"$work/decoy-file/varn"
 chmod 644 "$work/decoy-file/varn"
 no_varn_path="$work/missing:$work/decoy-file:$work/decoy-dir"
 
+# The program's PATH holds only our directories, so the stand-ins name every tool in full.
+sleep_bin=$(command -v sleep)
+stty_bin=$(command -v stty)
+tmux_bin=$(command -v tmux)
+
+# The terminal modes we read from tmux, and what a fresh pane has: normal screen, no
+# mouse reporting of any kind, visible cursor, normal cursor and keypad keys. (tmux 3.3
+# knows all these names; one it did not know would read as empty and fail loudly.)
+flags_format='alternate_on=#{alternate_on} mouse_any_flag=#{mouse_any_flag} mouse_button_flag=#{mouse_button_flag} mouse_standard_flag=#{mouse_standard_flag} mouse_all_flag=#{mouse_all_flag} mouse_sgr_flag=#{mouse_sgr_flag} mouse_utf8_flag=#{mouse_utf8_flag} cursor_flag=#{cursor_flag} keypad_flag=#{keypad_flag} keypad_cursor_flag=#{keypad_cursor_flag}'
+flags_fresh='alternate_on=0 mouse_any_flag=0 mouse_button_flag=0 mouse_standard_flag=0 mouse_all_flag=0 mouse_sgr_flag=0 mouse_utf8_flag=0 cursor_flag=1 keypad_flag=0 keypad_cursor_flag=0'
+
 # The stand-in poster: writes which copy ran, its argument count and each argument one per
 # line, shows a line on the terminal, and writes "finished" a little later, so that a
 # program which does not wait for it is caught with its record incomplete.
-sleep_bin=$(command -v sleep)
 write_varn() { # DIR WHO RECORD
     mkdir -p "$1"
     cat >"$1/varn" <<EOF
@@ -85,11 +105,28 @@ EOF
     chmod 755 "$1/varn"
 }
 
+# The stand-in editor: writes its directory, argument count and arguments, then the
+# terminal as it finds it (stty, and the pane's modes from tmux), and shows a line, which
+# the program has to paint over when it takes the screen back.
+write_editor() { # DIR RECORD SESSION
+    mkdir -p "$1"
+    cat >"$1/edit.com" <<EOF
+#!/bin/sh
+{ pwd; echo "\$#"; for a in "\$@"; do printf '%s\n' "\$a"; done; } >'$2'
+'$stty_bin' -a >'$2.stty' 2>&1
+TMUX_TMPDIR='$work' '$tmux_bin' -L '$sock' display -p -t '$3' '$flags_format' >'$2.flags' 2>&1
+echo 'edit.com stand-in ran'
+exit 0
+EOF
+    chmod 755 "$1/edit.com"
+}
+
 cat >"$work/pane.sh" <<'EOF'
 #!/bin/bash
 # pane.sh DIR MODE PROGRAM PATH: runs PROGRAM with PATH in DIR/cwd, stdin and stdout as MODE says.
 dir=$1 mode=$2 prog=$3 path=$4
 trap : INT   # Ctrl-C reaches this shell too; it must live on to record the status
+unset VISUAL EDITOR   # without edit.com the program would try these; ours must be the one
 cd "$dir/cwd" || exit 1
 printf 'e2e: starting\n'
 stty -a >"$dir/stty.before"
@@ -117,55 +154,243 @@ if ! tm -f /dev/null start-server \; set -g exit-empty off \; set -g escape-time
     exit 1
 fi
 
-# The terminal modes we read from tmux after each run, and what a fresh pane has: normal
-# screen, no mouse reporting of any kind, visible cursor, normal cursor and keypad keys.
-# (tmux 3.3 knows all these names; one it did not know would read as empty and fail loudly.)
-flags_format='alternate_on=#{alternate_on} mouse_any_flag=#{mouse_any_flag} mouse_button_flag=#{mouse_button_flag} mouse_standard_flag=#{mouse_standard_flag} mouse_all_flag=#{mouse_all_flag} mouse_sgr_flag=#{mouse_sgr_flag} mouse_utf8_flag=#{mouse_utf8_flag} cursor_flag=#{cursor_flag} keypad_flag=#{keypad_flag} keypad_cursor_flag=#{keypad_cursor_flag}'
-flags_fresh='alternate_on=0 mouse_any_flag=0 mouse_button_flag=0 mouse_standard_flag=0 mouse_all_flag=0 mouse_sgr_flag=0 mouse_utf8_flag=0 cursor_flag=1 keypad_flag=0 keypad_cursor_flag=0'
-
-# start_run NAME MODE VARN: starts the program in session NAME. VARN says where stand-ins
-# are: "path" (after the decoys on PATH), "cwd" (in the current directory and on PATH) or
-# "none". Each run has its own, so a poster started by mistake shows up in that run only.
+# start_run NAME MODE VARN: starts the program in session NAME, in $work/NAME/cwd (which
+# the caller may have filled). VARN says where poster stand-ins are: "path" (after the
+# decoys on PATH), "cwd" (in the current directory and on PATH) or "none". The editor
+# stand-in is on PATH always. Each run has its own, so a program started by mistake
+# shows up in that run only.
 start_run() {
-    local dir="$work/$1" path=$no_varn_path
+    local dir="$work/$1" path="$no_varn_path:$work/$1/bin"
     mkdir -p "$dir/cwd"
-    if [[ $3 != none ]]; then
-        write_varn "$dir/bin" path "$dir/varn.rec"
-        path+=":$dir/bin"
-    fi
+    write_editor "$dir/bin" "$dir/edit.rec" "$1"
+    [[ $3 != none ]] && write_varn "$dir/bin" path "$dir/varn.rec"
     [[ $3 == cwd ]] && write_varn "$dir/cwd" cwd "$dir/varn.rec"
     tm new-session -d -s "$1" -x 80 -y 25 /bin/bash "$work/pane.sh" "$dir" "$2" "$prog" "$path"
 }
 
-bg_row=$(printf '░%.0s' {1..80})
-bg_screen=$(for _ in {1..25}; do echo "$bg_row"; done)
-strip_sgr() { perl -pe 's/\e\[[0-9;:]*m//g'; }
+# --- reading the screen ---------------------------------------------------------------
 
-# True when the pane shows the whole background. Between that capture and a second one
-# with attributes (left in $colour_capture) it reads the alternate screen and mouse
-# flags into $modes_showing; as both captures show the background, so did the screen then.
-colour_capture=
-plain_capture=
-modes_showing=
-background_shows() {
-    plain_capture=$(tm capture-pane -p -t "$1")
-    [[ $plain_capture == "$bg_screen" ]] || return 1
-    modes_showing=$(tm display -p -t "$1" '#{alternate_on} #{mouse_any_flag}')
-    colour_capture=$(tm capture-pane -p -e -t "$1")
-    [[ $(strip_sgr <<<"$colour_capture") == "$bg_screen" ]]
+strip_sgr() { perl -pe 's/\e\[[0-9;:]*m//g'; }
+screen=()   # the last capture, one element per row (0-based, as the program counts)
+grab() { mapfile -t screen < <(tm capture-pane -p -t "$1"); }
+shows() { grab "$1"; [[ $(printf '%s\n' "${screen[@]}") == *"$2"* ]]; }
+hides() { ! shows "$@"; }
+row_is() { grab "$1"; [[ ${screen[$2]-} == "$3" ]]; }
+
+# The pick lists and the file picker all open with their top left corner at row 6,
+# column 53, and run to column 68; their bottom row is found on the screen. list_items
+# prints, one per line, what each inside row of the list on screen holds, trimmed.
+list_top=6 list_left=53 list_right=68
+list_bottom() {
+    local r
+    for ((r = list_top + 1; r < 25; r++)); do
+        [[ ${screen[$r]:list_left:1} == └ ]] && { echo "$r"; return 0; }
+    done
+    return 1
+}
+trim() { local s=$1; s=${s#"${s%%[! ]*}"}; printf '%s\n' "${s%"${s##*[! ]}"}"; }
+list_items() {
+    local bottom r
+    bottom=$(list_bottom) || return 1
+    for ((r = list_top + 1; r < bottom; r++)); do
+        trim "${screen[$r]:list_left+1:list_right-list_left-1}"
+    done
 }
 
-# Reads a capture with attributes; prints "ok" when every cell is light cyan on light
-# grey (96 on 47) and not reversed, or else the first cell that is not. tmux sends an
-# attribute only where it changes, so the state runs on across rows.
-judge_colours() {
+# click NAME BUTTON COL ROW: press and release, 0-based cell as the program counts; the
+# xterm SGR report that tmux passes on counts from 1.
+click() {
+    tm send-keys -t "$1" -l $'\e[<'"$2;$(($3 + 1));$(($4 + 1))M"
+    tm send-keys -t "$1" -l $'\e[<'"$2;$(($3 + 1));$(($4 + 1))m"
+}
+
+# True when the open list holds ITEMS ("A|B|..."), then only blank rows; else what it
+# holds is left in $step_why.
+list_is() { # NAME ITEMS
+    local got
+    grab "$1"
+    got=$(list_items) || { step_why="no list on the screen"; return 1; }
+    step_why="the list holds ${got//$'\n'/|}"
+    [[ $got == "${2//|/$'\n'}" ]]   # blank rows at the end go with the trailing newlines
+}
+
+# Clicks ITEM in the open list, on its first character, wherever the list drew it.
+click_item() { # NAME ITEM
+    local bottom r cell
+    grab "$1"
+    bottom=$(list_bottom) || return 1
+    for ((r = list_top + 1; r < bottom; r++)); do
+        cell=${screen[$r]:list_left+1:list_right-list_left-1}
+        if [[ $(trim "$cell") == "$2" ]]; then
+            cell=${cell%%[! ]*}
+            click "$1" 0 $((list_left + 1 + ${#cell})) "$r"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# --- answering the dialog -------------------------------------------------------------
+
+# drive NAME STEP...: each step is "VERB ARGUMENT":
+#   wait TEXT        until TEXT is on the screen (10 s at most)
+#   row N TEXT       until row N is exactly TEXT
+#   absent TEXT      TEXT is not on the screen now
+#   gone TEXT        until TEXT has left the screen
+#   type TEXT        the characters of TEXT
+#   keys KEY...      tmux key names (Enter, Down, Escape, ...)
+#   click ITEM       a left click on ITEM in the open list, once it is drawn
+#   left C R / right C R   a click of that button on the cell at column C, row R
+#   list A|B|...     until the open list holds exactly these items, top to bottom, then
+#                    blank rows
+# At the first step that fails, the reason and the pane as it is then are kept for the
+# case that checks the run, and the program is killed; the other runs go on.
+declare -A drive_notes=() drive_screen=()
+step_why=
+step() { # NAME VERB ARG
+    local name=$1 verb=$2 arg=$3 col row
+    local -a words
+    case $verb in
+    wait) wait_until 100 shows "$name" "$arg" ;;
+    gone) wait_until 100 hides "$name" "$arg" ;;
+    row) wait_until 100 row_is "$name" "${arg%% *}" "${arg#* }" ;;
+    absent) ! shows "$name" "$arg" ;;
+    type) tm send-keys -t "$name" -l "$arg" ;;
+    keys) read -ra words <<<"$arg" && tm send-keys -t "$name" "${words[@]}" ;;
+    click) wait_until 100 click_item "$name" "$arg" ;;
+    left) read -r col row <<<"$arg" && click "$name" 0 "$col" "$row" ;;
+    right) read -r col row <<<"$arg" && click "$name" 2 "$col" "$row" ;;
+    list) wait_until 100 list_is "$name" "$arg" ;;
+    *) return 1 ;;
+    esac
+}
+drive() { # NAME STEP...
+    local name=$1 s verb arg
+    shift
+    for s in "$@"; do
+        verb=${s%% *} arg=${s#* }
+        [[ $s == *' '* ]] || arg=
+        step_why=
+        if ! step "$name" "$verb" "$arg"; then
+            drive_notes[$name]="step '$s' failed${step_why:+ ($step_why)}"
+            drive_screen[$name]=$(tm capture-pane -p -t "$name")
+            [[ -s $work/$name/pid ]] && kill -KILL "$(<"$work/$name/pid")" 2>/dev/null
+            return 1
+        fi
+    done
+}
+
+# The steps from the start of a run to the kinds list, with SENDER typed, into $to_kinds.
+to_kinds=()
+steps_to_kinds() { to_kinds=("wait From:" "type $1" "keys Enter" "wait  To Whom: "); }
+
+# --- the checks at the end of a run ---------------------------------------------------
+
+status_file_exists() { [[ -s $work/$1/status ]]; }
+# The terminal may echo a ^C in front of it.
+pane_says_finished() { tm capture-pane -p -t "$1" | grep -q 'e2e: finished$'; }
+
+# Waits for the run in session NAME to end and checks what every run must leave behind:
+# the exit status, the terminal settings and modes as they were. Then the poster: VARN
+# is "none" for not started, else the copy that must have run with COMMAND as its one
+# argument. A run whose dialog could not be answered reports that instead.
+check_run() { # NAME EXPECTED-STATUS VARN [COMMAND]
+    local name=$1 want=$2 varn=$3 dir="$work/$1" got flags
+    if [[ -n ${drive_notes[$name]-} ]]; then
+        fail "${drive_notes[$name]}; the pane shows:"
+        while IFS= read -r l; do fail "  | $l"; done <<<"${drive_screen[$name]}"
+        return 1
+    fi
+    if ! wait_until 200 status_file_exists "$name"; then
+        fail_with_pane "$name" "no exit status after 20 s"
+        return 1
+    fi
+    # Whatever the program wrote is in tmux's hands once the shell's line after it shows.
+    wait_until 100 pane_says_finished "$name" || fail "the pane never showed the shell's last line"
+    got=$(<"$dir/status")
+    [[ $got == "$want" ]] || fail "exit status $got, expected $want"
+    if ! cmp -s "$dir/stty.before" "$dir/stty.after"; then
+        fail "stty -a differs after the run:"
+        while IFS= read -r l; do fail "  $l"; done < <(diff "$dir/stty.before" "$dir/stty.after")
+    fi
+    flags=$(tm display -p -t "$name" "$flags_format")
+    [[ $flags == "$flags_fresh" ]] || fail "terminal modes after the run: $flags; expected $flags_fresh"
+    if [[ $varn == none ]]; then
+        [[ ! -e $dir/varn.rec ]] || fail "varn was started: $(printf '%q' "$(<"$dir/varn.rec")")"
+    elif [[ ! -e $dir/varn.rec ]]; then
+        fail "varn ($varn copy) was not started"
+    else
+        local expect
+        expect=$(printf '%s\n' "$varn" 1 "$4" finished)
+        got=$(cat "$dir/varn.at-exit" 2>/dev/null)
+        if [[ $got != "$expect" ]]; then
+            fail "varn record at the program's exit $(printf '%q' "$got"), expected $(printf '%q' "$expect")"
+            [[ $got == *finished ]] || fail "(varn had not finished when the program ended: not waited for?)"
+        fi
+    fi
+    return 0   # the run ended; what else the case checks makes sense
+}
+
+# After a run that got past the dialog: the program cleared the terminal's own screen with
+# the cursor top-left, so the first row is what came after it (the poster's line, the
+# thank-you line, or the shell's), and nothing of the background is left.
+check_screen_handed_over() { # NAME FIRST-ROW
+    grab "$1"
+    [[ ${screen[0]-} == "$2" ]] || fail "first row after the run is '${screen[0]-}', expected '$2'"
+    [[ ${screen[*]} != *░* ]] || fail "the light shade is still on the screen after the run"
+}
+
+# The editor: started once, with "sysop.txt" alone, in the program's directory, on a
+# terminal in the state the program was given it.
+check_editor() { # NAME
+    local dir="$work/$1" got
+    if [[ ! -e $dir/edit.rec ]]; then
+        fail "edit.com was not started"
+        return
+    fi
+    got=$(<"$dir/edit.rec")
+    [[ $got == "$(printf '%s\n' "$dir/cwd" 1 sysop.txt)" ]] ||
+        fail "edit.com record (directory, count, arguments) $(printf '%q' "$got")"
+    cmp -s "$dir/stty.before" "$dir/edit.rec.stty" || fail "stty -a while edit.com ran differs from before the run"
+    got=$(<"$dir/edit.rec.flags")
+    [[ $got == "$flags_fresh" ]] || fail "terminal modes while edit.com ran: $got; expected $flags_fresh"
+}
+check_no_editor() { [[ ! -e $work/$1/edit.rec ]] || fail "edit.com was started"; }
+
+# --- start-up -------------------------------------------------------------------------
+
+# The welcome window: rows 3-18, columns 20-60; its shadow two columns to the right and one
+# row down. welcome_shows is true when a capture with attributes (left in $colour_capture)
+# shows the welcome; the modes read just before it are in $modes_showing.
+welcome_row=7 welcome_text='***  WELCOME  ***'
+colour_capture=
+modes_showing=
+welcome_shows() {
+    shows "$1" "$welcome_text" || return 1
+    modes_showing=$(tm display -p -t "$1" '#{alternate_on} #{mouse_any_flag}')
+    colour_capture=$(tm capture-pane -p -e -t "$1")
+    mapfile -t screen < <(strip_sgr <<<"$colour_capture")
+    [[ ${screen[$welcome_row]} == *"$welcome_text"* ]]
+}
+
+# Reads a capture with attributes; prints "ok" when every cell outside the welcome window
+# and its shadow is a light shade in light cyan on light grey (96 on 47), not reversed,
+# and the shadow keeps the shade in dark grey on black (90 on 40); else the first cell
+# that is not. tmux sends an attribute only where it changes, so the state runs on
+# across rows.
+judge_welcome_colours() {
     perl -CS -e '
         my ($fg, $bg, $rev) = ("default", "default", 0);
-        my ($row, $bad) = (0, "");
+        my ($row, $bad) = (-1, "");
+        sub window { my ($r, $c) = @_; $r >= 3 && $r <= 18 && $c >= 20 && $c <= 60 }
+        sub shadow {
+            my ($r, $c) = @_;
+            ($r >= 4 && $r <= 18 && $c >= 61 && $c <= 62) || ($r == 19 && $c >= 22 && $c <= 62)
+        }
         while (my $line = <STDIN>) {
             chomp $line;
             $row++;
-            my $col = 0;
+            my $col = -1;
             while ($line =~ /\G(?:\e\[([0-9;:]*)m|(.))/gs) {
                 if (defined $1) {
                     my @p = split /[;:]/, ($1 eq "" ? "0" : $1);
@@ -186,90 +411,57 @@ judge_colours() {
                             if ($p == 38) { $fg = $c } else { $bg = $c }
                         }
                     }
-                } else {
-                    $col++;
-                    $bad ||= "row $row col $col: fg $fg, bg $bg" . ($rev ? ", reversed" : "")
-                        if $fg ne "96" || $bg ne "47" || $rev;
+                    next;
                 }
+                $col++;
+                next if window($row, $col);
+                my ($wfg, $wbg) = shadow($row, $col) ? (90, 40) : (96, 47);
+                $bad ||= "row $row col $col: \"$2\" fg $fg, bg $bg" . ($rev ? ", reversed" : "")
+                    . "; expected \"\x{2591}\" $wfg on $wbg"
+                    if $2 ne "\x{2591}" || $fg ne $wfg || $bg ne $wbg || $rev;
             }
+            $bad ||= "row $row has " . ($col + 1) . " cells" if $col != 79;
         }
+        $bad ||= "the screen has " . ($row + 1) . " rows" if $row != 24;
         print $bad eq "" ? "ok\n" : "$bad\n";'
 }
 
-status_file_exists() { [[ -s $work/$1/status ]]; }
-# The terminal may echo a ^C in front of it.
-pane_says_finished() { tm capture-pane -p -t "$1" | grep -q 'e2e: finished$'; }
-
-# Waits for the run in session NAME to end and checks what every run must leave behind:
-# the exit status, the terminal settings and modes as they were. Then the poster:
-# "none" for not started, else which copy must have run with the one command line.
-check_run() { # NAME EXPECTED-STATUS VARN
-    local name=$1 want=$2 varn=$3 dir="$work/$1" got flags
-    if ! wait_until 200 status_file_exists "$name"; then
-        fail "no exit status after 20 s; the pane shows:"
-        while IFS= read -r l; do fail "  | $l"; done < <(tm capture-pane -p -t "$name")
-        return
-    fi
-    # Whatever the program wrote is in tmux's hands once the shell's line after it shows.
-    wait_until 100 pane_says_finished "$name" || fail "the pane never showed the shell's last line"
-    got=$(<"$dir/status")
-    [[ $got == "$want" ]] || fail "exit status $got, expected $want"
-    if ! cmp -s "$dir/stty.before" "$dir/stty.after"; then
-        fail "stty -a differs after the run:"
-        while IFS= read -r l; do fail "  $l"; done < <(diff "$dir/stty.before" "$dir/stty.after")
-    fi
-    flags=$(tm display -p -t "$name" "$flags_format")
-    [[ $flags == "$flags_fresh" ]] || fail "terminal modes after the run: $flags; expected $flags_fresh"
-    if [[ $varn == none ]]; then
-        [[ ! -e $dir/varn.rec ]] || fail "varn was started: $(printf '%q' "$(<"$dir/varn.rec")")"
-    elif [[ ! -e $dir/varn.rec ]]; then
-        fail "varn ($varn copy) was not started"
-    else
-        local expect
-        expect=$(printf '%s\n' "$varn" 1 '/F= /L= /S= 0  SYSOP.TXT' finished)
-        got=$(cat "$dir/varn.at-exit" 2>/dev/null)
-        if [[ $got != "$expect" ]]; then
-            fail "varn record at the program's exit $(printf '%q' "$got"), expected $(printf '%q' "$expect")"
-            [[ $got == *finished ]] || fail "(varn had not finished when the program ended: not waited for?)"
-        fi
-    fi
+# The welcome window's frame and text as the last capture shows them: a double border on
+# its rectangle and the title centred on its row, the lines after it below.
+check_welcome_window() {
+    local r inside bar
+    bar=$(printf '═%.0s' {1..39})
+    [[ ${screen[3]:20:41} == "╔${bar}╗" ]] || fail "top border: '${screen[3]:20:41}'"
+    [[ ${screen[18]:20:41} == "╚${bar}╝" ]] || fail "bottom border: '${screen[18]:20:41}'"
+    for ((r = 4; r <= 17; r++)); do
+        [[ ${screen[$r]:20:1}${screen[$r]:60:1} == ║║ ]] || fail "row $r has no side borders: '${screen[$r]:20:41}'"
+    done
+    inside=${screen[$welcome_row]:21:39}
+    [[ $(trim "$inside") == "$welcome_text" && ${inside%%[! ]*} == "${inside##*[! ]}" ]] ||
+        fail "row $welcome_row is not the title centred: '$inside'"
+    for r in "8 to" "9 VERIRire" "10 VARN's graphical front end"; do
+        [[ $(trim "${screen[${r%% *}]:21:39}") == "${r#* }" ]] || fail "row ${r%% *}: '${screen[${r%% *}]:21:39}'"
+    done
 }
 
-# After a run that got as far as the poster: the program cleared the terminal's own
-# screen with the cursor top-left, so the first row is the poster's line (or, without a
-# poster, the shell's), and nothing of the background is left.
-check_screen_handed_over() { # NAME FIRST-ROW
-    local cap first
-    cap=$(tm capture-pane -p -t "$1")
-    first=${cap%%$'\n'*}
-    [[ $first == "$2" ]] || fail "first row after the run is '$first', expected '$2'"
-    [[ $cap != *░* ]] || fail "the light shade is still on the screen after the run"
-}
+start_run example tty path
 
-# --- start-up screen and whole runs -------------------------------------------------
-
-start_run full-path tty path
-
-begin_case "start-up: 25 rows of 80 light shades, light cyan (96) on light grey (47)"
-if wait_until 100 background_shows full-path; then
-    verdict=$(judge_colours <<<"$colour_capture")
+begin_case "start-up: the welcome window on 25 rows of light shades, light cyan (96) on light grey (47)"
+if wait_until 100 welcome_shows example; then
+    verdict=$(judge_welcome_colours <<<"$colour_capture")
     [[ $verdict == ok ]] || fail "colours: $verdict"
+    check_welcome_window
     [[ $modes_showing == "1 1" ]] ||
         fail "while it shows: alternate_on mouse_any_flag are '$modes_showing', expected '1 1'"
 else
-    fail "the background never showed in full; last capture:"
-    while IFS= read -r l; do fail "  | $l"; done <<<"$plain_capture"
+    fail_with_pane example "the welcome window never showed"
 fi
 end_case
 
-# These need nothing more from us; they run while the signal cases below are checked.
-start_run full-cwd tty cwd
-start_run no-varn tty none
-start_run no-tty-out stdout-file path
-start_run no-tty-in stdin-null path
+# --- every other session --------------------------------------------------------------
 
-# --- signals while the background shows --------------------------------------------
-
+# Signals, and Ctrl-C, end the program with 128+n and the terminal given back, both while
+# it sleeps under the welcome window and while a pick list waits for a key.
 signal_cases=(
     # name      how       status
     "sigterm    kill-TERM 143"
@@ -277,38 +469,174 @@ signal_cases=(
     "sigint     kill-INT  130"
     "ctrl-c     key-C-c   130"
 )
+send_signal() { # NAME HOW
+    case $2 in
+    kill-*) kill -s "${2#kill-}" "$(<"$work/$1/pid")" ;;
+    key-*) tm send-keys -t "$1" "${2#key-}" ;;
+    esac
+}
+# The welcome window shows for 2 s only: each of these is signalled as soon as it shows,
+# before the other sessions are started.
 for row in "${signal_cases[@]}"; do
     read -r name how want <<<"$row"
-    start_run "$name" tty path
-    begin_case "$name (${how/-/ }) while the background shows: status $want, terminal given back, no varn"
-    if wait_until 100 background_shows "$name"; then
-        case $how in
-        kill-*) kill -s "${how#kill-}" "$(<"$work/$name/pid")" ;;
-        key-*) tm send-keys -t "$name" "${how#key-}" ;;
-        esac
-        check_run "$name" "$want" none
-    else
-        fail "the background never showed, so nothing was sent"
-    fi
-    end_case
+    start_run "welcome-$name" tty path
+    drive "welcome-$name" "wait $welcome_text" && send_signal "welcome-$name" "$how"
+done
+for row in "${signal_cases[@]}"; do
+    read -r name how want <<<"$row"
+    start_run "list-$name" tty path
 done
 
-# --- the runs started above ----------------------------------------------------------
+# The file list run: *.TXT in any case and the subdirectories, one list in byte order.
+mkdir -p "$work/file-list/cwd/texts" "$work/file-list/cwd/Adir"
+touch "$work/file-list/cwd/"{VIP.TXT,lower.txt,Mixed.Txt,skip.doc} "$work/file-list/cwd/texts/NOTE.TXT"
+start_run file-list tty path
+mkdir -p "$work/mouse/cwd"
+touch "$work/mouse/cwd/MSG.TXT"
+start_run mouse tty path
 
-begin_case "whole run, varn along PATH past a missing dir, a non-executable varn and a dir named varn"
-check_run full-path 0 path
-check_screen_handed_over full-path 'varn stand-in ran'
+# Whole runs through each kind of recipient and each answer to "Send Message (Y/n)",
+# with the poster on PATH, in the current directory, or nowhere. Each row: the session,
+# where varn is, the keys that move the kinds list's bar from Specific User ("-": none),
+# the recipient typed ("-": none asked), the answer, and the command line varn gets
+# ("-" where it must not start). The sender is "ann lee", the subject Sub, access
+# Public, conference 1, the message created.
+dialog_cases=(
+    # name        varn  kind-keys              typed  answer  command
+    "level        path  Up                     20     Y       /F=Ann_Lee /L=20 /S=Sub 0 1 SYSOP.TXT"
+    "new-user     path  Down                   -      Enter   /F=Ann_Lee /T=@NEW /S=Sub 0 1 SYSOP.TXT"
+    "all-users    cwd   Down,Down              -      Escape  /F=Ann_Lee /T=ALL /S=Sub 0 1 SYSOP.TXT"
+    "caller       path  Down,Down,Down,Down    -      Y       /F=Ann_Lee /T=@USER /S=Sub 0 1 SYSOP.TXT"
+    "no-varn      none  -                      bob    y       -"
+    "answer-n     path  -                      bob    n       -"
+    "answer-N     path  -                      bob    N       -"
+)
+for row in "${dialog_cases[@]}"; do
+    read -r name varn _ <<<"$row"
+    start_run "$name" tty "$varn"
+done
+start_run no-tty-out stdout-file path
+start_run no-tty-in stdin-null path
+
+# --- the dialog -------------------------------------------------------------------------
+
+# The example run: the bar starts on Specific User, the editor runs and the screen is
+# painted again after it, and the command line is shown before the farewell.
+example_command='/F=Board_Sysop /T=New_Member /S=Hello 0 2 SYSOP.TXT'
+drive example \
+    "wait From:" "type board sysop" "keys Enter" \
+    "wait  To Whom: " "keys Enter" \
+    "wait To Username:" "type new member" "keys Enter" \
+    "wait Subject:" "type Hello" "keys Enter" \
+    "wait READ ACCESS" "keys Enter" \
+    "wait Conference #:" "type 2" "keys Enter" \
+    "wait  Message " "keys Enter" \
+    "wait Send Message (Y/n):" "absent edit.com stand-in ran" \
+    "wait From: Board_Sysop" "wait To Username: New_Member" "wait Subject: Hello" \
+    "wait Read Access: Public" "wait Conference #: 2" \
+    "type y" \
+    "row 21 ░║ Command Line:$(printf '%62s' '')║░" \
+    "row 22 ░║$(printf '%-76s' " >> VARN $example_command")║░" \
+    "wait -= Thanks for using VARN & VERIRIRE =-"
+
+# The file picker twice: for the list of recipients, then, one directory down, for the
+# message. The bar is taken home before it is moved.
+steps_to_kinds "list owner"
+drive file-list "${to_kinds[@]}" \
+    "keys Down Down Down Down Down Enter" \
+    "wait Mixed.Txt" "list ../|./|Adir/|Mixed.Txt|VIP.TXT|lower.txt|texts/" \
+    "keys Home Down Down Down Down Enter" \
+    "wait To: File List -> VIP.TXT" \
+    "wait Subject:" "type Members" "keys Enter" \
+    "wait READ ACCESS" "keys Down Enter" \
+    "wait Conference #:" "type 3" "keys Enter" \
+    "wait  Message " "keys Down Enter" \
+    "wait Mixed.Txt" "keys Home Down Down Down Down Down Down Enter" \
+    "wait NOTE.TXT" "list ../|./|NOTE.TXT" "keys Home Down Down Enter" \
+    "wait Send Message (Y/n):" "type y"
+
+# The mouse: a left click away from any list ends a typed line, one on an item takes it,
+# a right click is Esc, which at the last question means Yes. A click that comes in
+# before the program asks for the next key is dropped, as a user who clicks once the
+# typed text shows never sees; so each click waits for that.
+drive mouse \
+    "wait From:" "type mouse user" "wait From: Mouse_User" "left 4 4" \
+    "wait  To Whom: " "click User Number" \
+    "wait User Number:" "type 42" "wait User Number: 42" "left 4 4" \
+    "wait Subject:" "type Mice" "keys Enter" \
+    "wait READ ACCESS" "click Private" \
+    "wait Conference #:" "type 12" "wait Conference #: 12" "left 4 4" \
+    "wait  Message " "click Picklist" \
+    "wait MSG.TXT" "click MSG.TXT" \
+    "wait Send Message (Y/n):" "right 4 4"
+
+for row in "${dialog_cases[@]}"; do
+    read -r name varn kind typed answer _ <<<"$row"
+    steps_to_kinds "ann lee"
+    steps=("${to_kinds[@]}")
+    [[ $kind != - ]] && steps+=("keys ${kind//,/ }")
+    steps+=("keys Enter" "gone  To Whom: ")
+    [[ $typed != - ]] && steps+=("type $typed" "keys Enter")
+    steps+=("wait Subject:" "type Sub" "keys Enter" "wait READ ACCESS" "keys Enter"
+        "wait Conference #:" "type 1" "keys Enter" "wait  Message " "keys Enter"
+        "wait Send Message (Y/n):")
+    if [[ $answer == [A-Z]*[a-z] ]]; then steps+=("keys $answer"); else steps+=("type $answer"); fi
+    drive "$name" "${steps[@]}"
+done
+
+for row in "${signal_cases[@]}"; do
+    read -r name how want <<<"$row"
+    steps_to_kinds "sig"
+    drive "list-$name" "${to_kinds[@]}" && send_signal "list-$name" "$how"
+done
+
+# --- the ends of the runs ---------------------------------------------------------------
+
+for row in "${signal_cases[@]}"; do
+    read -r name how want <<<"$row"
+    for phase in welcome list; do
+        begin_case "$name (${how/-/ }) while $([[ $phase == welcome ]] && echo "the welcome window shows" ||
+            echo "the kinds list waits"): status $want, terminal given back, no varn"
+        check_run "$phase-$name" "$want" none
+        end_case
+    done
+done
+
+begin_case "example run: editor with sysop.txt in the current directory, varn along PATH past the decoys"
+check_run example 0 path "$example_command" && {
+    check_editor example
+    check_screen_handed_over example 'varn stand-in ran'
+}
 end_case
 
-begin_case "whole run, varn in the current directory is taken before the one on PATH"
-check_run full-cwd 0 cwd
-check_screen_handed_over full-cwd 'varn stand-in ran'
+begin_case "file list: both files picked in the file picker, the second one directory down"
+check_run file-list 0 path '/F=List_Owner /B=VIP.TXT /S=Members 1 3 NOTE.TXT' && check_no_editor file-list
 end_case
 
-begin_case "no varn anywhere: exit status 0"
-check_run no-varn 0 none
-check_screen_handed_over no-varn 'e2e: finished'
+begin_case "mouse: pick lists answered by clicks, lines ended by a left click, Yes by a right click"
+check_run mouse 0 path '/F=Mouse_User /T=#42 /S=Mice 1 12 MSG.TXT' && check_no_editor mouse
 end_case
+
+thanks='Thank you for using VARN and VERIRire !'
+for row in "${dialog_cases[@]}"; do
+    read -r name varn kind typed answer command <<<"$row"
+    case $answer in
+    [nN])
+        begin_case "$name: answer $answer: the thank-you line, no varn, status 0"
+        check_run "$name" 0 none && check_screen_handed_over "$name" "$thanks"
+        ;;
+    *)
+        if [[ $varn == none ]]; then
+            begin_case "$name: no varn anywhere, answer $answer: status 0"
+            check_run "$name" 0 none && check_screen_handed_over "$name" 'e2e: finished'
+        else
+            begin_case "$name: kind keys $kind, answer $answer, varn from $varn: $command"
+            check_run "$name" 0 "$varn" "$command" && check_screen_handed_over "$name" 'varn stand-in ran'
+        fi
+        ;;
+    esac
+    end_case
+done
 
 # --- without a terminal ----------------------------------------------------------------
 
