@@ -1,13 +1,11 @@
 #include "screen/pc/term/term.h"
 
-#include "screen/pc/cp437.h"
 #include "screen/pc/pc.h"
 #include "screen/pc/term/decode.h"
-#include "screen/pc/term/glyphs.h"
+#include "screen/pc/term/frame.h"
 #include "screen/pc/term/lookup.h"
 #include "screen/pc/term/session.h"
-
-#include <curses.h>
+#include "screen/pc/term/terminfo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,17 +35,13 @@ constexpr const char* mouse_on_text = "\x1b[?1000h\x1b[?1003h\x1b[?1006h";
 constexpr const char* mouse_off_text = "\x1b[?1006l\x1b[?1003l\x1b[?1000l";
 
 struct term_state {
-    SCREEN* screen = nullptr;
-    WINDOW* pad = nullptr;                   // the 80x25 screen as the terminal shows it
     int in_fd = 0, out_fd = 1;
     bool held = false;                       // full-screen mode wanted (not after console_clear)
-    bool utf8 = false;
-    attr_t attrs[256] = {};                  // per PC attribute: curses attributes ...
-    short pairs[256] = {};                   // ... and colour pair
-    uint16_t shown[pc_cells] = {};           // what the pad holds
-    bool shown_valid = false;
-    bool repaint = true;                     // next present sends the whole screen
-    int cur_row = -1, cur_col = -1;          // cursor as last shown
+    termios prog{};                          // our terminal modes
+    frame_caps caps{};
+    frame_state frame{};                     // what the terminal shows
+    std::string smcup, rmcup;
+    bool notice_shown = false;               // the too-small notice is on the screen
     int rows = 0, cols = 0;                  // the terminal's size
     int off_row = 0, off_col = 0, vis_rows = pc_rows;
     bool too_small = false;
@@ -57,10 +51,11 @@ struct term_state {
     bool mouse_on = false;                   // the driver was reset: report while active
     bool mouse_sent = false;                 // the terminal has been told to report
     uint64_t start_mono_ms = 0, midnight_ms = 0;
-    std::string clear_text, smcup_text;
 };
 
 term_state t;
+
+std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
 
 uint64_t mono_ms() {
     timespec ts{};
@@ -75,11 +70,6 @@ uint64_t local_ms_since_midnight() {
     localtime_r(&ts.tv_sec, &local);
     return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
             static_cast<uint64_t>(local.tm_sec)) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
-const char* cap(const char* name) {
-    char* s = tigetstr(name);
-    return s == nullptr || s == reinterpret_cast<char*>(-1) ? nullptr : s;
 }
 
 void write_text(const char* s) {
@@ -103,140 +93,102 @@ void mouse_reporting(bool on) {
 
 // ---- Drawing ---------------------------------------------------------------------------
 
-void build_styles() {
-    const int ncolours = has_colors() ? COLORS : 0;
-    const int npairs = has_colors() ? COLOR_PAIRS : 0;
-    bool pair_done[256] = {};
-    for (int a = 0; a < 256; ++a) {
-        const cell_style s = style_for_attr(a, ncolours, npairs);
-        attr_t at = A_NORMAL;
-        if (s.bold) at |= A_BOLD;
-        if (s.blink) at |= A_BLINK;
-        if (s.reverse) at |= A_REVERSE;
-        t.attrs[a] = at;
-        t.pairs[a] = s.pair;
-        if (s.pair > 0 && s.pair < 256 && !pair_done[s.pair]) {
-            init_pair(s.pair, s.fg, s.bg);
-            pair_done[s.pair] = true;
-        }
-    }
-}
-
-void put_cell(int i) {
-    const int ch = pc_vram[i] & 0xFF, a = pc_vram[i] >> 8;
-    const int r = i / pc_cols, c = i % pc_cols;
-    if (t.utf8) {
-        const wchar_t wc[2] = {static_cast<wchar_t>(cp437_unicode[static_cast<std::size_t>(ch)]), 0};
-        cchar_t cc{};
-        setcchar(&cc, wc, t.attrs[a], t.pairs[a], nullptr);
-        mvwadd_wch(t.pad, r, c, &cc);   // ERR at the bottom-right cell, which is written all the same
+void read_size() {
+    winsize ws{};
+    if (ioctl(t.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        t.rows = ws.ws_row;
+        t.cols = ws.ws_col;
     } else {
-        const char acs = cp437_acs(static_cast<uint8_t>(ch));
-        const chtype glyph = acs != 0 ? NCURSES_ACS(acs)
-                                      : static_cast<chtype>(static_cast<unsigned char>(cp437_ascii[static_cast<std::size_t>(ch)]));
-        mvwaddch(t.pad, r, c, glyph | t.attrs[a] | static_cast<chtype>(COLOR_PAIR(t.pairs[a])));
+        t.rows = std::max(ti_num("lines"), pc_rows);
+        t.cols = std::max(ti_num("cols"), pc_cols);
     }
-}
-
-void layout() {
-    getmaxyx(stdscr, t.rows, t.cols);
     t.too_small = t.rows < min_rows || t.cols < pc_cols;
     t.vis_rows = t.rows >= pc_rows ? pc_rows : min_rows;
     t.off_row = t.too_small ? 0 : (t.rows - t.vis_rows) / 2;
     t.off_col = t.too_small ? 0 : (t.cols - pc_cols) / 2;
+    t.caps.bottom_right_ok = !ti_flag("am") || ti_flag("xenl") ||
+                             t.off_row + t.vis_rows < t.rows || t.off_col + pc_cols < t.cols;
 }
 
-void draw_notice() {
+void draw_notice(std::string& out) {
     char text[96];
     std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d now).",
                   pc_cols, min_rows, t.cols, t.rows);
     const int len = static_cast<int>(std::strlen(text));
     const int col = len < t.cols ? (t.cols - len) / 2 : 0;
-    mvwaddnstr(stdscr, t.rows / 2, col, text, t.cols - col);
+    out += t.caps.sgr0;
+    out += t.caps.clear;
+    out += t.caps.cup(t.rows / 2, col);
+    out.append(text, static_cast<std::size_t>(std::min(len, t.cols - col)));
+    out += t.caps.civis;
 }
 
-// Sends what changed in the cell buffer since the last present, in one update.
+void write_all(const std::string& s) {
+    std::size_t at = 0;
+    while (at < s.size()) {
+        const ssize_t w = write(t.out_fd, s.data() + at, s.size() - at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        at += static_cast<std::size_t>(w);
+    }
+}
+
+// Sends what changed since the last frame in one write.
 void present_now() {
     if (!t.held || !session_active()) return;
-    bool changed = false;
-    for (int i = 0; i < pc_cells; ++i)
-        if (!t.shown_valid || pc_vram[i] != t.shown[i]) {
-            put_cell(i);
-            t.shown[i] = pc_vram[i];
-            changed = true;
-        }
-    t.shown_valid = true;
-    int row = 0, col = 0;
-    pc_read_cursor(&row, &col);
-    if (!changed && !t.repaint && row == t.cur_row && col == t.cur_col) {
-        mouse_reporting(true);
-        return;
+    std::string out;
+    if (t.too_small) {
+        if (!t.notice_shown) draw_notice(out);
+        t.notice_shown = true;
+        frame_forget(t.frame);
+    } else {
+        t.notice_shown = false;
+        int row = 0, col = 0;
+        pc_read_cursor(&row, &col);
+        frame_encode(t.frame, t.caps, pc_vram, t.vis_rows, t.off_row, t.off_col, row, col, out);
     }
-    session_hold_signals(true);
-    if (t.repaint) {
-        werase(stdscr);
-        if (t.too_small) draw_notice();
-        wnoutrefresh(stdscr);
-        touchwin(t.pad);
-        clearok(curscr, TRUE);
+    if (!out.empty()) {
+        session_hold_signals(true);
+        write_all(out);
+        session_hold_signals(false);
     }
-    if (!t.too_small) {
-        const bool visible = row < t.vis_rows && col < pc_cols;
-        if (visible) wmove(t.pad, row, col);
-        curs_set(visible ? 1 : 0);
-        pnoutrefresh(t.pad, 0, 0, t.off_row, t.off_col, t.off_row + t.vis_rows - 1,
-                     t.off_col + pc_cols - 1);
-    }
-    doupdate();
     mouse_reporting(true);
-    session_hold_signals(false);
-    t.repaint = false;
-    t.cur_row = row;
-    t.cur_col = col;
 }
 
 // ---- Taking and handing back the terminal ---------------------------------------------
 
+void enter_full_screen() {
+    tcsetattr(t.in_fd, TCSADRAIN, &t.prog);
+    write_text(t.smcup.c_str());
+    session_set_active(true);
+    frame_forget(t.frame);
+    t.notice_shown = false;
+    t.mouse_sent = false;
+}
+
 void hand_back() {
     mouse_reporting(false);
-    def_prog_mode();
-    endwin();
-    session_set_active(false);
+    session_restore();                       // reset string and the saved modes
 }
 
-// After a started program: ncurses knows it left, and resumes itself at the next update.
-void take_back_after_child() {
-    reset_prog_mode();
-    session_set_active(true);
-    t.repaint = true;
-    present_now();
-}
-
-// After a stop: our handler gave the terminal back behind ncurses' back.
-void take_back_after_stop() {
+void take_back() {
     if (!t.held) return;
-    reset_prog_mode();
-    if (!t.smcup_text.empty()) write_text(t.smcup_text.c_str());
-    session_set_active(true);
-    t.mouse_sent = false;                    // the stop switched it off
-    curs_set(0);                             // and showed the cursor: make ncurses say it again
-    t.repaint = true;
+    enter_full_screen();
+    read_size();
     present_now();
 }
 
 void on_resize() {
-    winsize ws{};
-    if (ioctl(t.out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-        resize_term(ws.ws_row, ws.ws_col);
-    layout();
-    t.repaint = true;
+    read_size();
+    frame_forget(t.frame);
+    t.notice_shown = false;
     present_now();
 }
 
 void service_session() {
     if (!session_pending()) return;
     const int e = session_take_events();
-    if (e & session_resumed) take_back_after_stop();
+    if (e & session_resumed) take_back();
     if (e & session_resized) on_resize();
 }
 
@@ -374,7 +326,7 @@ int term_spawn(const char* name, const char* const* argv) {
     session_child_running(true);
     const int result = run_child(path, argv);
     session_child_running(false);
-    if (full_screen) take_back_after_child();
+    if (full_screen) take_back();
     return result;
 }
 
@@ -382,16 +334,14 @@ void leave_full_screen() {
     if (!t.held) return;
     if (session_active()) {
         present_now();
-        mouse_reporting(false);
-        endwin();
-        session_set_active(false);
+        hand_back();
     }
     t.held = false;
 }
 
 void term_console_clear() {
     leave_full_screen();
-    write_text(t.clear_text.c_str());
+    write_text(t.caps.clear.c_str());
 }
 
 void term_exit(int code) {
@@ -454,7 +404,7 @@ constexpr pc_backend term_backend = {
 bool terminal_reports_mouse() {
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strncmp(term, "linux", 5) == 0) return false;
-    if (cap("kmous") != nullptr || std::getenv("VTE_VERSION") != nullptr) return true;
+    if (!ti_str("kmous").empty() || std::getenv("VTE_VERSION") != nullptr) return true;
     if (term == nullptr) return false;
     for (const char* family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole",
                                "alacritty", "kitty", "foot", "wezterm"})
@@ -472,7 +422,7 @@ void teach_terminfo_keys() {
         {"kf5", 0x3F00},   {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},
         {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},
     };
-    for (const named& k : keys) decoder_add(t.dec, cap(k.cap), k.code);
+    for (const named& k : keys) decoder_add(t.dec, ti_str(k.cap).c_str(), k.code);
 }
 
 int esc_delay_from_env() {
@@ -483,34 +433,58 @@ int esc_delay_from_env() {
     return (*end == '\0' && v >= 0 && v <= 10000) ? static_cast<int>(v) : default_esc_delay_ms;
 }
 
-SCREEN* open_screen() {
+bool open_description() {
     const char* term = std::getenv("TERM");
-    SCREEN* s = nullptr;
-    if (term != nullptr && *term != '\0') s = newterm(term, stdout, stdin);
-    if (s == nullptr) s = newterm("xterm-256color", stdout, stdin);
-    return s;
+    if (term != nullptr && *term != '\0' && ti_setup(term, t.out_fd)) return true;
+    return ti_setup("xterm-256color", t.out_fd);
+}
+
+void read_caps(bool utf8) {
+    frame_caps& c = t.caps;
+    c.cup = cup_string;
+    c.ncolours = ti_str("setaf").empty() ? 0 : std::max(ti_num("colors"), 0);
+    if (c.ncolours < 8) c.ncolours = 0;
+    for (int i = 0; i < 16 && c.ncolours > 0; ++i)
+        if (i < c.ncolours) c.setaf[i] = ti_parm("setaf", i);
+    for (int i = 0; i < 8 && c.ncolours > 0; ++i) c.setab[i] = ti_parm("setab", i);
+    c.sgr0 = ti_str("sgr0");
+    c.bold = ti_str("bold");
+    c.blink = ti_str("blink");
+    c.rev = ti_str("rev");
+    c.clear = ti_str("clear");
+    if (c.clear.empty()) c.clear = "\x1b[H\x1b[2J";
+    c.civis = ti_str("civis");
+    c.cnorm = ti_str("cnorm");
+    c.utf8 = utf8;
+    if (!utf8) {
+        c.smacs = ti_str("smacs");
+        c.rmacs = ti_str("rmacs");
+        const std::string acsc = ti_str("acsc");
+        for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
+            c.acs_map[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
+    }
+    t.smcup = ti_str("smcup");
+    t.rmcup = ti_str("rmcup");
+    // Without a screen of its own to leave, the terminal is cleared when we go, rather
+    // than left showing the dialog under the shell's prompt.
+    if (t.rmcup.empty()) t.rmcup = t.caps.clear;
 }
 
 void build_reset_text() {
     std::string reset;
     if (t.mouse_can) reset += mouse_off_text;
-    for (const char* name : {"sgr0", "cnorm", "rmcup"})
-        if (const char* s = cap(name)) reset += s;
+    reset += t.caps.sgr0 + t.caps.cnorm + t.rmcup;
     session_set_reset(reset.c_str());
 }
 
-void set_prog_modes() {
-    cbreak();
-    noecho();
-    nonl();
-    intrflush(stdscr, FALSE);
-    // Ctrl-S and Ctrl-Q are keys here, not flow control that could freeze the screen.
-    termios tio{};
-    if (tcgetattr(t.in_fd, &tio) == 0) {
-        tio.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF));
-        tcsetattr(t.in_fd, TCSADRAIN, &tio);
-    }
-    def_prog_mode();
+// Keys one by one and unechoed; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals; Ctrl-S and
+// Ctrl-Q are keys, not flow control that could freeze the screen; CR stays CR.
+void make_prog_modes() {
+    tcgetattr(t.in_fd, &t.prog);
+    t.prog.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    t.prog.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP));
+    t.prog.c_cc[VMIN] = 1;
+    t.prog.c_cc[VTIME] = 0;
 }
 
 }  // namespace
@@ -520,43 +494,32 @@ int term_start(char* why, std::size_t room) noexcept {
         std::snprintf(why, room, "a terminal is needed on standard input and output");
         return -1;
     }
-    if (session_open(t.in_fd, t.out_fd) != 0) {
-        std::snprintf(why, room, "cannot take the terminal: %s", std::strerror(errno));
-        return -1;
-    }
-    t.screen = open_screen();
-    if (t.screen == nullptr) {
+    if (!open_description()) {
         std::snprintf(why, room, "no terminal description for TERM=%s or xterm-256color",
                       std::getenv("TERM") ? std::getenv("TERM") : "");
         return -1;
     }
-    set_term(t.screen);
-    session_set_active(true);
-    if (cap("cup") == nullptr) {
-        endwin();
-        session_set_active(false);
+    if (ti_str("cup").empty()) {
         std::snprintf(why, room, "this terminal (TERM=%s) cannot move the cursor; "
                       "set TERM to your terminal's type", std::getenv("TERM") ? std::getenv("TERM") : "");
         return -1;
     }
-    t.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    if (session_open(t.in_fd, t.out_fd) != 0) {
+        std::snprintf(why, room, "cannot take the terminal: %s", std::strerror(errno));
+        return -1;
+    }
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    read_caps(utf8);
     t.mouse_can = terminal_reports_mouse();
     build_reset_text();
-    t.clear_text = cap("clear") != nullptr ? cap("clear") : "\x1b[H\x1b[2J";
-    t.smcup_text = cap("smcup") != nullptr ? cap("smcup") : "";
-    set_prog_modes();
-    if (has_colors()) start_color();
-    build_styles();
-    t.pad = newpad(pc_rows, pc_cols);
-    // Around the screen and under the notice the terminal shows blanks in 07h, light grey
-    // on black, like the PC's own blank cells.
-    wbkgdset(stdscr, static_cast<chtype>(' ') | t.attrs[0x07] | static_cast<chtype>(COLOR_PAIR(t.pairs[0x07])));
-    decoder_init(t.dec, t.utf8, esc_delay_from_env());
+    make_prog_modes();
+    decoder_init(t.dec, utf8, esc_delay_from_env());
     teach_terminfo_keys();
     t.start_mono_ms = mono_ms();
     t.midnight_ms = local_ms_since_midnight();
     t.held = true;
-    layout();
+    enter_full_screen();
+    read_size();
     pc_use(&term_backend);
     return 0;
 }

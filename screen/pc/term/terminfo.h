@@ -1,0 +1,16 @@
+// The terminal's description, read once at start. Only this file's .cpp includes the
+// terminfo header, whose macros would otherwise take over common names.
+#pragma once
+
+#include <string>
+
+namespace vr {
+
+// Reads the description of term for the terminal on fd. false when there is none.
+bool ti_setup(const char* term, int fd) noexcept;
+std::string ti_str(const char* cap);            // "" when the terminal has none
+int ti_num(const char* cap);                    // -1 when absent
+bool ti_flag(const char* cap);
+std::string ti_parm(const char* cap, int a, int b = 0);   // "" when absent
+
+}  // namespace vr
