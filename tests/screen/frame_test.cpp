@@ -17,6 +17,9 @@ std::string ansi_cup(int row, int col) { return "\x1b[" + std::to_string(row + 1
 frame_caps ansi_caps(bool utf8, int ncolours) {
     frame_caps c{};
     c.cup = ansi_cup;
+    c.cub = [](int n) { return "\x1b[" + std::to_string(n) + "D"; };
+    c.cuf = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
+    c.cub1 = "\b";
     for (int i = 0; i < 16; ++i) c.setaf[i] = "\x1b[" + std::to_string(i < 8 ? 30 + i : 90 + i - 8) + "m";
     for (int i = 0; i < 8; ++i) c.setab[i] = "\x1b[" + std::to_string(40 + i) + "m";
     c.sgr0 = "\x1b[m";
@@ -73,9 +76,16 @@ struct mini_term {
                 const char fin = s[j];
                 if (fin == 'H') row = (ps[0] ? ps[0] : 1) - 1, col = (ps.size() > 1 && ps[1] ? ps[1] : 1) - 1;
                 else if (fin == 'J') screen.assign(rows * cols, cell{});
+                else if (fin == 'D') col -= ps[0] ? ps[0] : 1;
+                else if (fin == 'C') col += ps[0] ? ps[0] : 1;
                 else if (fin == 'm') for (int p : ps) sgr(p);
                 else if (priv && ps[0] == 25) cursor = fin == 'h';
                 i = j + 1;
+                continue;
+            }
+            if (b == 0x08) {
+                --col;
+                ++i;
                 continue;
             }
             if (b == 0x0e || b == 0x0f) {

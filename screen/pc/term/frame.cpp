@@ -89,24 +89,34 @@ void put_glyph(frame_state& f, const frame_caps& c, int ch, std::string& out) {
     out += cp437_ascii[static_cast<std::size_t>(ch)];
 }
 
-// Puts the terminal's cursor on (row, col) of the shown screen: nothing when it is there,
-// the cells in between rewritten when that is short and cheap, else a cursor move.
+// Puts the terminal's cursor on (row, col) of the shown screen: nothing when it is there;
+// on the same row the cells in between rewritten, or a move left or right, when that is
+// shorter than a cursor address.
 void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top, int left,
              int row, int col, std::string& out) {
     const int trow = top + row, tcol = left + col;
     if (f.row == trow && f.col == tcol) return;
-    if (f.row == trow && f.col >= left && f.col < tcol && tcol - f.col <= rewrite_max) {
-        bool cheap = true;
-        for (int x = f.col - left; x < col && cheap; ++x)
-                  cheap = !f.acs && (cells[row * width + x] >> 8) == f.attr && (cells[row * width + x] & 0xFF) >= 0x20 &&
-                    (cells[row * width + x] & 0xFF) < 0x7F;
-        if (cheap) {
-            for (int x = f.col - left; x < col; ++x) out += static_cast<char>(cells[row * width + x] & 0xFF);
-            f.col = tcol;
-            return;
+    std::string best = c.cup(trow, tcol);
+    if (f.row == trow && f.col >= left) {
+        const int delta = tcol - f.col;
+        std::string rel;
+        if (delta < 0 && !c.cub1.empty() && -delta <= rewrite_max) {
+            for (int i = 0; i < -delta; ++i) rel += c.cub1;
+        } else if (delta < 0 && c.cub != nullptr) {
+            rel = c.cub(-delta);
+        } else if (delta > 0 && delta <= rewrite_max && !f.acs) {
+            bool cheap = true;   // the cells passed over, written again as they are
+            for (int x = f.col - left; x < col && cheap; ++x) {
+                const uint16_t cell = cells[row * width + x];
+                cheap = (cell >> 8) == f.attr && (cell & 0xFF) >= 0x20 && (cell & 0xFF) < 0x7F;
+                if (cheap) rel += static_cast<char>(cell & 0xFF);
+            }
+            if (!cheap) rel.clear();
         }
+        if (rel.empty() && delta > 0 && c.cuf != nullptr) rel = c.cuf(delta);
+        if (!rel.empty() && rel.size() < best.size()) best = rel;
     }
-    out += c.cup(trow, tcol);
+    out += best;
     f.row = trow;
     f.col = tcol;
 }

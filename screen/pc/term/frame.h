@@ -16,6 +16,9 @@ namespace vr {
 
 struct frame_caps {
     std::string (*cup)(int row, int col);   // cursor to a terminal cell, zero-based
+    std::string (*cub)(int n);              // n cells left, "" when the terminal has none
+    std::string (*cuf)(int n);              // n cells right, ""
+    std::string cub1;                       // one cell left (often a backspace), or ""
     std::string setaf[16], setab[8];        // ANSI colour numbers
     std::string sgr0, bold, blink, rev;     // "" when the terminal has none
     std::string clear;                      // whole screen blank in the current colours

@@ -56,6 +56,8 @@ struct term_state {
 term_state t;
 
 std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
+std::string cub_string(int n) { return ti_parm("cub", n); }
+std::string cuf_string(int n) { return ti_parm("cuf", n); }
 
 uint64_t mono_ms() {
     timespec ts{};
@@ -442,6 +444,9 @@ bool open_description() {
 void read_caps(bool utf8) {
     frame_caps& c = t.caps;
     c.cup = cup_string;
+    c.cub = cub_string;
+    c.cuf = cuf_string;
+    c.cub1 = ti_str("cub1");
     c.ncolours = ti_str("setaf").empty() ? 0 : std::max(ti_num("colors"), 0);
     if (c.ncolours < 8) c.ncolours = 0;
     for (int i = 0; i < 16 && c.ncolours > 0; ++i)
