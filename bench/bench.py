@@ -39,6 +39,9 @@ HWM_EVERY_S = 0.020      # how often the peak memory is read while the run goes 
 PAINT_LIMIT_S = 5.0      # a run that has painted nothing by then is given up
 RUN_LIMIT_S = 15.0       # and one that has not ended by then
 STAND_IN_SLEEP = "0.3"   # the stand-in poster's sleep: time to read the memory figure
+# The run is ended by Ctrl-C once the window has closed (the program then dies of SIGINT);
+# a program that gets to the poster on its own ends with 0.
+EXPECTED_EXIT = (0, -signal.SIGINT)
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -205,6 +208,7 @@ def one_run(binary, workdir, env):
         next_hwm = t0
         master_open = True
         exited_t = None
+        interrupted = False
 
         while True:
             now = time.monotonic()
@@ -225,6 +229,10 @@ def one_run(binary, workdir, env):
                 w0 = sample(pid)
             if w0 is not None and w1 is None and now >= w0["t"] + WINDOW_S:
                 w1 = sample(pid)
+            if w1 is not None and not interrupted and proc.returncode is None:
+                # After its welcome the program waits for a name: Ctrl-C ends it at once.
+                os.write(master, b"\x03")
+                interrupted = True
 
             if paint_t is None and now - t0 > PAINT_LIMIT_S:
                 raise RunFailed(f"no full paint within {PAINT_LIMIT_S:.0f} s "
@@ -390,7 +398,7 @@ def main():
                 results.append(r)
                 if args.verbose:
                     print_detail(i, r)
-                if r["exit"] != 0:
+                if r["exit"] not in EXPECTED_EXIT:
                     print(f"run {i}: the program exited with status {r['exit']}", file=sys.stderr)
     except KeyboardInterrupt:
         print("bench: interrupted", file=sys.stderr)
@@ -406,9 +414,10 @@ def main():
         if quiet:
             print(f"\nIn {quiet} run(s) fewer than {CELLS} light-shade cells went out: the paint"
                   f" was taken to end where output rested for {QUIET_S * 1000:.0f} ms.")
-        odd = [r["exit"] for r in results if r["exit"] != 0]
+        odd = [r["exit"] for r in results if r["exit"] not in EXPECTED_EXIT]
         if odd:
-            print(f"\nThe program's exit status was not 0 in {len(odd)} run(s): {odd}.")
+            print(f"\nThe program's exit status was not the expected one in {len(odd)} run(s):"
+                  f" {odd}.")
     return 1 if failures and not results else 0
 
 
