@@ -1397,6 +1397,16 @@ def main():
         ap.error("--runs must be at least 1")
     which = [args.only] if args.only else list(PROGRAMS)
     binary = os.path.abspath(args.binary)
+    default = os.path.join(repo_root(), "build", "veririre")
+    if "ours" in which and binary == default and not os.access(binary, os.X_OK):
+        # A fresh clone: build the program the way ./run.sh does.
+        root = repo_root()
+        print("compare: building build/veririre", file=sys.stderr)
+        subprocess.run([os.path.join(root, "scripts", "deps")], check=True)
+        subprocess.run(["cmake", "-S", root, "-B", os.path.join(root, "build"),
+                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", os.path.join(root, "build"), "-j", str(os.cpu_count() or 2)],
+                       check=True, stdout=subprocess.DEVNULL)
     if "ours" in which and not os.access(binary, os.X_OK):
         sys.exit(f"compare: {binary} is not an executable; build it first"
                  " (cmake -S . -B build && cmake --build build -j4)")
