@@ -8,7 +8,8 @@
 # (pane.sh, written below) that saves `stty -a` before and after, records the exit status
 # and keeps the pane alive so that its modes can be read afterwards. That shell has no job
 # control on purpose: an interactive shell puts the terminal settings back by itself when
-# a job dies of a signal, which would hide a program that leaves them changed.
+# a job dies of a signal, which would hide a program that leaves them changed. (The run
+# that is suspended with Ctrl-Z needs job control; it turns it on for itself alone.)
 #
 # All sessions start near the beginning and wait at their first question; they are then
 # answered one after the other, and their ends (the program pauses 2 + 2 s before it
@@ -91,15 +92,24 @@ flags_fresh='alternate_on=0 mouse_any_flag=0 mouse_button_flag=0 mouse_standard_
 
 # The stand-in poster: writes which copy ran, its argument count and each argument one per
 # line, shows a line on the terminal, and writes "finished" a little later, so that a
-# program which does not wait for it is caught with its record incomplete.
-write_varn() { # DIR WHO RECORD
+# program which does not wait for it is caught with its record incomplete. HOW "kill-SIG"
+# has it die of SIG once its record is complete; "wait-go" has it wait, without reading
+# its input, until a file "go" is beside the record (10 s at most).
+write_varn() { # DIR WHO RECORD [HOW]
+    local end go
+    go=$(dirname "$3")/go
+    case ${4-} in
+    kill-*) end="echo finished >>'$3'; kill -s ${4#kill-} \$\$" ;;
+    wait-go) end="i=0; while [ ! -e '$go' ] && [ \$i -lt 200 ]; do '$sleep_bin' 0.05; i=\$((i + 1)); done
+echo finished >>'$3'" ;;
+    *) end="'$sleep_bin' 0.2; echo finished >>'$3'" ;;
+    esac
     mkdir -p "$1"
     cat >"$1/varn" <<EOF
 #!/bin/sh
 { echo '$2'; echo "\$#"; for a in "\$@"; do printf '%s\n' "\$a"; done; } >'$3'
 echo 'varn stand-in ran'
-'$sleep_bin' 0.2
-echo finished >>'$3'
+$end
 exit 0
 EOF
     chmod 755 "$1/varn"
@@ -123,25 +133,43 @@ EOF
 
 cat >"$work/pane.sh" <<'EOF'
 #!/bin/bash
-# pane.sh DIR MODE PROGRAM PATH: runs PROGRAM with PATH in DIR/cwd, stdin and stdout as MODE says.
+# pane.sh DIR MODE PROGRAM PATH [ENV...]: runs PROGRAM in DIR/cwd with PATH and the env(1)
+# arguments ENV, stdin and stdout as MODE says.
 dir=$1 mode=$2 prog=$3 path=$4
+shift 4
 trap : INT   # Ctrl-C reaches this shell too; it must live on to record the status
 unset VISUAL EDITOR   # without edit.com the program would try these; ours must be the one
+ulimit -c 0   # the crash signals leave no cores behind
 cd "$dir/cwd" || exit 1
 printf 'e2e: starting\n'
 stty -a >"$dir/stty.before"
 # The inner sh records the program's pid and becomes the program.
 run() {
-    PATH=$path ASAN_OPTIONS=detect_leaks=0 /bin/sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" "$prog"
+    /usr/bin/env "$@" PATH="$path" ASAN_OPTIONS=detect_leaks=0 \
+        /bin/sh -c 'echo $$ >"$0"; exec "$@"' "$dir/pid" "$prog"
 }
 case $mode in
-tty) run ;;
-stdout-file) run >"$dir/out" 2>"$dir/err" ;;
-stdin-null) run </dev/null 2>"$dir/err" ;;
+tty) run "$@"; status=$? ;;
+stdout-file) run "$@" >"$dir/out" 2>"$dir/err"; status=$? ;;
+stdin-null) run "$@" </dev/null 2>"$dir/err"; status=$? ;;
+stderr-file) run "$@" 2>"$dir/err"; status=$? ;;
+stop-fg)
+    # Job control for this run alone: Ctrl-Z stops the program only, and this shell, not
+    # being interactive, leaves the terminal settings as the stopped program left them.
+    set -m
+    run "$@"; status=$?
+    if ((status == 128 + 20)); then   # stopped by SIGTSTP
+        stty -a >"$dir/stty.stopped"
+        printf 'e2e: stopped\n'
+        until [ -e "$dir/go-on" ]; do sleep 0.05; done
+        fg >/dev/null; status=$?
+    fi
+    ;;
 esac
-status=$?
 [ -e "$dir/varn.rec" ] && cp "$dir/varn.rec" "$dir/varn.at-exit"
 stty -a >"$dir/stty.after"
+# A whole line typed while the program was ending is this shell's to read now.
+read -t 0 && IFS= read -r line && printf '%s\n' "$line" >"$dir/typeahead"
 echo "$status" >"$dir/status.tmp" && mv "$dir/status.tmp" "$dir/status"
 printf 'e2e: finished\n'
 exec sleep 600
@@ -154,18 +182,24 @@ if ! tm -f /dev/null start-server \; set -g exit-empty off \; set -g escape-time
     exit 1
 fi
 
-# start_run NAME MODE VARN: starts the program in session NAME, in $work/NAME/cwd (which
-# the caller may have filled). VARN says where poster stand-ins are: "path" (after the
-# decoys on PATH), "cwd" (in the current directory and on PATH) or "none". The editor
-# stand-in is on PATH always. Each run has its own, so a program started by mistake
-# shows up in that run only.
+# start_session NAME MODE PATH [ENV...]: starts the program in session NAME, in
+# $work/NAME/cwd, once the caller has put its stand-ins in place.
+start_session() {
+    mkdir -p "$work/$1/cwd"
+    tm new-session -d -s "$1" -x 80 -y 25 /bin/bash "$work/pane.sh" "$work/$1" "$2" "$prog" "$3" "${@:4}"
+}
+
+# start_run NAME MODE VARN [ENV...]: a session with the usual stand-ins. VARN says where
+# poster stand-ins are: "path" (after the decoys on PATH), "cwd" (in the current
+# directory and on PATH) or "none". The editor stand-in is on PATH always. Each run has
+# its own, so a program started by mistake shows up in that run only.
 start_run() {
-    local dir="$work/$1" path="$no_varn_path:$work/$1/bin"
+    local dir="$work/$1"
     mkdir -p "$dir/cwd"
     write_editor "$dir/bin" "$dir/edit.rec" "$1"
     [[ $3 != none ]] && write_varn "$dir/bin" path "$dir/varn.rec"
     [[ $3 == cwd ]] && write_varn "$dir/cwd" cwd "$dir/varn.rec"
-    tm new-session -d -s "$1" -x 80 -y 25 /bin/bash "$work/pane.sh" "$dir" "$2" "$prog" "$path"
+    start_session "$1" "$2" "$no_varn_path:$dir/bin" "${@:4}"
 }
 
 # --- reading the screen ---------------------------------------------------------------
@@ -230,6 +264,92 @@ click_item() { # NAME ITEM
     return 1
 }
 
+# --- screens kept and compared ---------------------------------------------------------
+
+# first_difference GOT WANT: true when the two screens differ; the first row that does is
+# left in $step_why.
+first_difference() {
+    local -a got want
+    local r n
+    mapfile -t got <<<"$1"
+    mapfile -t want <<<"$2"
+    n=$((${#got[@]} > ${#want[@]} ? ${#got[@]} : ${#want[@]}))
+    for ((r = 0; r < n; r++)); do
+        [[ ${got[r]-} == "${want[r]-}" ]] && continue
+        step_why="row $r is '${got[r]-}', expected '${want[r]-}'"
+        step_why=${step_why//$'\e'/\\e}
+        return 0
+    done
+    return 1
+}
+
+# snap NAME FILE: keeps the screen, once two captures 0.1 s apart agree, in the run's
+# directory as FILE.e (with attributes) and FILE.txt.
+snap() {
+    local now was i
+    now=$(tm capture-pane -p -e -t "$1")
+    for ((i = 0; i < 50; i++)); do
+        sleep 0.1
+        was=$now
+        now=$(tm capture-pane -p -e -t "$1")
+        [[ $now == "$was" ]] && break
+    done
+    printf '%s\n' "$now" >"$work/$1/$2.e"
+    tm capture-pane -p -t "$1" >"$work/$1/$2.txt"
+}
+same_as() { ! first_difference "$(tm capture-pane -p -e -t "$1")" "$(<"$work/$1/$2.e")"; }
+
+# centred_as NAME FILE W H: a W x H terminal shows FILE in its middle and nothing around it.
+centred_as() {
+    local pad want r l
+    pad=$(printf '%*s' $((($3 - 80) / 2)) '')
+    want=$(for ((r = 0; r < ($4 - 25) / 2; r++)); do echo; done
+        while IFS= read -r l; do printf '%s\n' "$pad$l"; done <"$work/$1/$2.txt")
+    ! first_difference "$(tm capture-pane -p -t "$1")" "$want"
+}
+
+# restored NAME FILE LABEL VALUE: the screen is FILE again, with VALUE in the field after
+# "LABEL ".
+restored() {
+    local -a want
+    local r pre
+    mapfile -t want <"$work/$1/$2.txt"
+    for r in "${!want[@]}"; do
+        [[ ${want[r]} == *"$3 "* ]] || continue
+        pre=${want[r]%%"$3 "*}"$3 "
+        want[r]=$pre$4${want[r]:${#pre}+${#4}}
+        break
+    done
+    ! first_difference "$(tm capture-pane -p -t "$1")" "$(printf '%s\n' "${want[@]}")"
+}
+
+# notice_for NAME W H: the terminal, too small at W x H, shows the one-line notice alone.
+notice_for() {
+    local rows
+    rows=$(tm capture-pane -p -t "$1" | grep -v '^ *$')
+    step_why="the screen holds: ${rows//$'\n'/ | }"
+    [[ $(trim "$rows") == "Please make the terminal at least 80x24 (it is ${2}x${3} now)." ]]
+}
+
+# The run in NAME as session NAME-view (a tmux client on a UTF-8 terminal attached to it)
+# draws it: OTHER's FILE with double lines single and the shades one, as the terminal's
+# line-drawing set has them.
+viewed_as() { # NAME OTHER FILE
+    first_difference "$(tm capture-pane -p -t "$1-view")" \
+        "$(perl -CS -Mutf8 -pe 'tr/░▓═║╔╗╚╝/▒▒─│┌┐└┘/' <"$work/$2/$3.txt")" || return 0
+    step_why="$1-view: $step_why"
+    return 1
+}
+
+given_back() {
+    local flags
+    flags=$(tm display -p -t "$1" "$flags_format")
+    step_why="terminal modes $flags"
+    [[ $flags == "$flags_fresh" ]]
+}
+resize() { tm resize-window -t "$1" -x "$2" -y "$3"; }
+touch_file() { : >"$work/$1/$2"; }
+
 # --- answering the dialog -------------------------------------------------------------
 
 # drive NAME STEP...: each step is "VERB ARGUMENT":
@@ -243,6 +363,9 @@ click_item() { # NAME ITEM
 #   left C R / right C R   a click of that button on the cell at column C, row R
 #   list A|B|...     until the open list holds exactly these items, top to bottom, then
 #                    blank rows
+#   do FN ARG...     FN NAME ARG..., once
+#   until FN ARG...  until FN NAME ARG... is true (10 s at most); FN may say why not in
+#                    $step_why
 # At the first step that fails, the reason and the pane as it is then are kept for the
 # case that checks the run, and the program is killed; the other runs go on.
 declare -A drive_notes=() drive_screen=()
@@ -261,6 +384,8 @@ step() { # NAME VERB ARG
     left) read -r col row <<<"$arg" && click "$name" 0 "$col" "$row" ;;
     right) read -r col row <<<"$arg" && click "$name" 2 "$col" "$row" ;;
     list) wait_until 100 list_is "$name" "$arg" ;;
+    do) read -ra words <<<"$arg" && "${words[0]}" "$name" "${words[@]:1}" ;;
+    until) read -ra words <<<"$arg" && wait_until 100 "${words[0]}" "$name" "${words[@]:1}" ;;
     *) return 1 ;;
     esac
 }
@@ -284,11 +409,36 @@ drive() { # NAME STEP...
 to_kinds=()
 steps_to_kinds() { to_kinds=("wait From:" "type $1" "keys Enter" "wait  To Whom: "); }
 
+# The steps from the kinds list to the end of the dialog, into $from_kinds: the bar moved
+# by KIND-KEYS ("-": not moved; commas between keys), the recipient TYPED ("-": none is
+# asked), the subject Sub, access Public, conference 1, the message created, and ANSWER,
+# a key name or the characters to type.
+from_kinds=()
+steps_from_kinds() { # KIND-KEYS TYPED ANSWER
+    from_kinds=()
+    [[ $1 != - ]] && from_kinds+=("keys ${1//,/ }")
+    from_kinds+=("keys Enter" "gone  To Whom: ")
+    [[ $2 != - ]] && from_kinds+=("type $2" "keys Enter")
+    from_kinds+=("wait Subject:" "type Sub" "keys Enter" "wait READ ACCESS" "keys Enter"
+        "wait Conference #:" "type 1" "keys Enter" "wait  Message " "keys Enter"
+        "wait Send Message (Y/n):")
+    if [[ $3 == [A-Z]*[a-z] ]]; then from_kinds+=("keys $3"); else from_kinds+=("type $3"); fi
+}
+
 # --- the checks at the end of a run ---------------------------------------------------
 
 status_file_exists() { [[ -s $work/$1/status ]]; }
 # The terminal may echo a ^C in front of it.
 pane_says_finished() { tm capture-pane -p -t "$1" | grep -q 'e2e: finished$'; }
+
+# check_stty NAME FILE WHEN: stty -a as saved in FILE is as it was before the run.
+check_stty() {
+    local dir="$work/$1"
+    if ! cmp -s "$dir/stty.before" "$dir/stty.$2"; then
+        fail "stty -a differs $3:"
+        while IFS= read -r l; do fail "  $l"; done < <(diff "$dir/stty.before" "$dir/stty.$2" 2>&1)
+    fi
+}
 
 # Waits for the run in session NAME to end and checks what every run must leave behind:
 # the exit status, the terminal settings and modes as they were. Then the poster: VARN
@@ -309,10 +459,7 @@ check_run() { # NAME EXPECTED-STATUS VARN [COMMAND]
     wait_until 100 pane_says_finished "$name" || fail "the pane never showed the shell's last line"
     got=$(<"$dir/status")
     [[ $got == "$want" ]] || fail "exit status $got, expected $want"
-    if ! cmp -s "$dir/stty.before" "$dir/stty.after"; then
-        fail "stty -a differs after the run:"
-        while IFS= read -r l; do fail "  $l"; done < <(diff "$dir/stty.before" "$dir/stty.after")
-    fi
+    check_stty "$name" after "after the run"
     flags=$(tm display -p -t "$name" "$flags_format")
     [[ $flags == "$flags_fresh" ]] || fail "terminal modes after the run: $flags; expected $flags_fresh"
     if [[ $varn == none ]]; then
@@ -329,6 +476,16 @@ check_run() { # NAME EXPECTED-STATUS VARN [COMMAND]
         fi
     fi
     return 0   # the run ended; what else the case checks makes sense
+}
+
+# one_error_line ERRFILE OUTFILE-OR-EMPTY: the refusal is one line on stderr, nothing on stdout.
+one_error_line() {
+    local lines
+    lines=$(wc -l <"$1")
+    if [[ $lines != 1 || $(tail -c1 "$1" | od -An -tx1) != *0a* ]]; then
+        fail "stderr is not exactly one line: $(printf '%q' "$(<"$1")")"
+    fi
+    [[ -z ${2:-} || ! -s $2 ]] || fail "stdout is not empty: $(printf '%q' "$(head -c 200 "$2")")"
 }
 
 # After a run that got past the dialog: the program cleared the terminal's own screen with
@@ -461,13 +618,16 @@ end_case
 # --- every other session --------------------------------------------------------------
 
 # Signals, and Ctrl-C, end the program with 128+n and the terminal given back, both while
-# it sleeps under the welcome window and while a pick list waits for a key.
+# it sleeps under the welcome window and while a pick list waits for a key; so do the
+# signals of a crash.
 signal_cases=(
     # name      how       status
     "sigterm    kill-TERM 143"
     "sighup     kill-HUP  129"
     "sigint     kill-INT  130"
     "ctrl-c     key-C-c   130"
+    "sigsegv    kill-SEGV 139"
+    "sigabrt    kill-ABRT 134"
 )
 send_signal() { # NAME HOW
     case $2 in
@@ -517,6 +677,68 @@ for row in "${dialog_cases[@]}"; do
 done
 start_run no-tty-out stdout-file path
 start_run no-tty-in stdin-null path
+
+# Ctrl-Z, then fg, under a shell with job control; and resizes; both while "From:" waits.
+start_run ctrl-z stop-fg path
+start_run resize tty path
+
+# TERM as the program finds it: none, or a name without a description, falls back to
+# xterm-256color, which tmux can show; a terminal that cannot move the cursor is refused.
+term_cases=(
+    # name          outcome  env(1) arguments
+    "term-unset     works    -u TERM"
+    "term-unknown   works    TERM=some-unknown-name"
+    "term-dumb      refused  TERM=dumb"
+)
+for row in "${term_cases[@]}"; do
+    read -r name outcome env_args <<<"$row"
+    read -ra env_args <<<"$env_args"
+    start_run "$name" "$([[ $outcome == works ]] && echo tty || echo stderr-file)" path "${env_args[@]}"
+done
+
+# A locale that is not UTF-8: the run shows what a UTF-8 one does, through the terminal's
+# line-drawing set. In tmux-256color that set is reached by shifting; a capture shows the
+# letters that stand for the glyphs, so locale-c is read through locale-c-view, a tmux
+# client on a UTF-8 terminal, which draws the set's cells as the glyphs and the rest as
+# it is. The bytes the program sends are kept in raw.
+start_run locale-utf8 tty path
+start_run locale-c tty path LC_ALL=C
+tm pipe-pane -t locale-c "cat >'$work/locale-c/raw'"
+tm set -t locale-c status off   # the client gives the pane all its 25 rows
+tm new-session -d -s locale-c-view -x 80 -y 25 /usr/bin/env -u TMUX TMUX_TMPDIR="$work" \
+    LC_ALL=C.UTF-8 TERM=xterm-256color "$tmux_bin" -u -L "$sock" attach -r -t locale-c
+
+# Finding the programs it starts, and how they end. Each run answers the dialog to the
+# end with the message created; the program ends with 0 after the poster, or when none
+# could start.
+start_cases=(
+    # name          how        what holds
+    "varn-not-exec  not-exec   the only varn, in the current directory, is not executable: not started"
+    "varn-dir       dir        the only varn, in the current directory, is a directory: not started"
+    "varn-killed    kill-KILL  varn dies of SIGKILL"
+    "varn-segv      kill-SEGV  varn dies of SIGSEGV"
+    "varn-no-read   wait-go    varn ends without reading; a line typed meanwhile is the shell's"
+    "no-editor      no-editor  no edit.com, VISUAL, EDITOR, editor or vi: the dialog goes on"
+    "relative-path  relative   PATH :missing::bin: finds varn and edit.com in ./bin"
+)
+start_command='/F=Ann_Lee /T=Bob /S=Sub 0 1 SYSOP.TXT'
+for row in "${start_cases[@]}"; do
+    read -r name how _ <<<"$row"
+    dir=$work/$name path=$no_varn_path:$work/$name/bin
+    mkdir -p "$dir/cwd"
+    case $how in
+    not-exec) write_varn "$dir/cwd" cwd "$dir/varn.rec" && chmod 644 "$dir/cwd/varn" ;;
+    dir) mkdir "$dir/cwd/varn" ;;
+    relative) path=:missing::bin: && write_varn "$dir/cwd/bin" path "$dir/varn.rec" ;;
+    *) write_varn "$dir/bin" path "$dir/varn.rec" "$how" ;;
+    esac
+    case $how in
+    no-editor) ;;
+    relative) write_editor "$dir/cwd/bin" "$dir/edit.rec" "$name" ;;
+    *) write_editor "$dir/bin" "$dir/edit.rec" "$name" ;;
+    esac
+    start_session "$name" tty "$path"
+done
 
 # --- the dialog -------------------------------------------------------------------------
 
@@ -573,15 +795,8 @@ drive mouse \
 for row in "${dialog_cases[@]}"; do
     read -r name varn kind typed answer _ <<<"$row"
     steps_to_kinds "ann lee"
-    steps=("${to_kinds[@]}")
-    [[ $kind != - ]] && steps+=("keys ${kind//,/ }")
-    steps+=("keys Enter" "gone  To Whom: ")
-    [[ $typed != - ]] && steps+=("type $typed" "keys Enter")
-    steps+=("wait Subject:" "type Sub" "keys Enter" "wait READ ACCESS" "keys Enter"
-        "wait Conference #:" "type 1" "keys Enter" "wait  Message " "keys Enter"
-        "wait Send Message (Y/n):")
-    if [[ $answer == [A-Z]*[a-z] ]]; then steps+=("keys $answer"); else steps+=("type $answer"); fi
-    drive "$name" "${steps[@]}"
+    steps_from_kinds "$kind" "$typed" "$answer"
+    drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
 done
 
 for row in "${signal_cases[@]}"; do
@@ -590,7 +805,43 @@ for row in "${signal_cases[@]}"; do
     drive "list-$name" "${to_kinds[@]}" && send_signal "list-$name" "$how"
 done
 
+# The sender typed, then Ctrl-Z: the terminal is as before while the program is stopped;
+# after fg the screen is as it was and typing goes on.
+steps_from_kinds - bob y
+drive ctrl-z "wait From:" "type suspended" "wait From: Suspended" "do snap before-stop" \
+    "keys C-z" "wait e2e: stopped" "until given_back" "do touch_file go-on" \
+    "until same_as before-stop" "type  user" "wait From: Suspended_User" "keys Enter" \
+    "wait  To Whom: " "${from_kinds[@]}"
+
+# Larger: the screen centred. Smaller than 80x24, either way: the notice alone, and keys
+# typed then still count. 80x25 again: the screen as it was, with those keys in it.
+drive resize "wait From:" "type big" "wait From: Big" "do snap at-80x25" \
+    "do resize 100 31" "until centred_as at-80x25 100 31" \
+    "do resize 79 31" "until notice_for 79 31" "type  sm" \
+    "do resize 80 23" "until notice_for 80 23" "type all" \
+    "do resize 80 25" "until restored at-80x25 From: Big_Small" "keys Enter" \
+    "wait  To Whom: " "${from_kinds[@]}"
+
+steps_to_kinds "ann lee"
+for row in "${term_cases[@]}"; do
+    read -r name outcome _ <<<"$row"
+    [[ $outcome == works ]] && drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
+done
+drive locale-utf8 "${to_kinds[@]}" \
+    "list Security Level|Specific User|New User|All Users|User Number|Caller Online|File List" \
+    "do snap kinds" "${from_kinds[@]}"
+drive locale-c "${to_kinds[@]}" "until viewed_as locale-utf8 kinds" "${from_kinds[@]}"
+for row in "${start_cases[@]}"; do
+    read -r name _ <<<"$row"
+    drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
+done
+
 # --- the ends of the runs ---------------------------------------------------------------
+
+# While the poster that never reads runs, a line is typed (its echo shows that the
+# terminal has it); then the poster is let go.
+[[ -z ${drive_notes[varn-no-read]-} ]] &&
+    drive varn-no-read "wait varn stand-in ran" "type ahead" "keys Enter" "wait ahead" "do touch_file go"
 
 for row in "${signal_cases[@]}"; do
     read -r name how want <<<"$row"
@@ -638,17 +889,58 @@ for row in "${dialog_cases[@]}"; do
     end_case
 done
 
-# --- without a terminal ----------------------------------------------------------------
-
-# one_error_line ERRFILE OUTFILE-OR-EMPTY: the refusal is one line on stderr, nothing on stdout.
-one_error_line() {
-    local lines
-    lines=$(wc -l <"$1")
-    if [[ $lines != 1 || $(tail -c1 "$1" | od -An -tx1) != *0a* ]]; then
-        fail "stderr is not exactly one line: $(printf '%q' "$(<"$1")")"
-    fi
-    [[ -z ${2:-} || ! -s $2 ]] || fail "stdout is not empty: $(printf '%q' "$(head -c 200 "$2")")"
+begin_case "ctrl-z at From: with job control: terminal given back while stopped, screen as it was after fg, typing goes on"
+check_run ctrl-z 0 path "/F=Suspended_User /T=Bob /S=Sub 0 1 SYSOP.TXT" && {
+    check_stty ctrl-z stopped "while the program was stopped"
+    check_editor ctrl-z
+    check_screen_handed_over ctrl-z 'varn stand-in ran'
 }
+end_case
+
+begin_case "resize at From: centred at 100x31, the notice at 79x31 and 80x23, the screen back at 80x25 with the keys typed meanwhile"
+check_run resize 0 path "/F=Big_Small /T=Bob /S=Sub 0 1 SYSOP.TXT" && check_screen_handed_over resize 'varn stand-in ran'
+end_case
+
+for row in "${term_cases[@]}"; do
+    read -r name outcome env_args <<<"$row"
+    if [[ $outcome == works ]]; then
+        begin_case "$name ($env_args): the run works: $start_command"
+        check_run "$name" 0 path "$start_command" && check_screen_handed_over "$name" 'varn stand-in ran'
+    else
+        begin_case "$name ($env_args): status 1, one line on stderr that names it, terminal untouched"
+        check_run "$name" 1 none && {
+            one_error_line "$work/$name/err"
+            [[ $(<"$work/$name/err") == *"$env_args"* ]] || fail "stderr does not say $env_args"
+        }
+    fi
+    end_case
+done
+
+begin_case "LC_ALL=C, TERM=tmux-256color: the UTF-8 run's screen through the line-drawing set, ASCII bytes only"
+check_run locale-utf8 0 path "$start_command"
+check_run locale-c 0 path "$start_command" && {
+    [[ -s $work/locale-c/raw ]] || fail "nothing was recorded of what the program sent"
+    got=$(perl -ne 'if (/([\x80-\xff].{0,15})/s) { print unpack("H*", $1); exit }' "$work/locale-c/raw")
+    [[ -z $got ]] || fail "the program sent a byte above 7Fh, here in hex: $got"
+}
+end_case
+
+for row in "${start_cases[@]}"; do
+    read -r name how what <<<"$row"
+    begin_case "$name: $what; status 0"
+    case $how in
+    not-exec | dir) check_run "$name" 0 none && check_screen_handed_over "$name" 'e2e: finished' ;;
+    *) check_run "$name" 0 path "$start_command" && check_screen_handed_over "$name" 'varn stand-in ran' ;;
+    esac
+    [[ $how != no-editor ]] && check_editor "$name"
+    if [[ $how == wait-go ]]; then
+        got=$(cat "$work/$name/typeahead" 2>/dev/null)
+        [[ $got == ahead ]] || fail "the shell read $(printf '%q' "$got") after the run, expected the line 'ahead'"
+    fi
+    end_case
+done
+
+# --- without a terminal ----------------------------------------------------------------
 
 no_tty_env=(env TERM=tmux-256color PATH="$no_varn_path" ASAN_OPTIONS=detect_leaks=0)
 mkdir -p "$work/no-tty"

@@ -41,6 +41,7 @@ struct term_state {
     frame_caps caps{};
     frame_state frame{};                     // what the terminal shows
     std::string smcup, rmcup;
+    std::string enacs;                       // makes the line-drawing set available (no UTF-8)
     bool notice_shown = false;               // the too-small notice is on the screen
     int rows = 0, cols = 0;                  // the terminal's size
     int off_row = 0, off_col = 0, vis_rows = pc_rows;
@@ -162,6 +163,7 @@ void present_now() {
 void enter_full_screen() {
     tcsetattr(t.in_fd, TCSADRAIN, &t.prog);
     write_text(t.smcup.c_str());
+    write_text(t.enacs.c_str());
     session_set_active(true);
     frame_forget(t.frame);
     t.notice_shown = false;
@@ -464,6 +466,7 @@ void read_caps(bool utf8) {
     if (!utf8) {
         c.smacs = ti_str("smacs");
         c.rmacs = ti_str("rmacs");
+        t.enacs = ti_str("enacs");
         const std::string acsc = ti_str("acsc");
         for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
             c.acs_map[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
