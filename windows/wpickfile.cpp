@@ -28,8 +28,8 @@ namespace {
 
 // The picker's state, static as the title step (a callback without arguments) reads it
 // and the result points into it.
-constinit std::string pickpath;      // the directory listed, ending in "/"; then the result
-constinit std::string name_part;     // the pattern after its directory part
+std::string pickpath;                // the directory listed, ending in "/"; then the result
+std::string name_part;               // the pattern after its directory part
 int showspec_arg = 0;
 void (*open_arg)() = nullptr;
 
@@ -156,6 +156,8 @@ void collect(listing& l) {
     files.resize(std::min(files.size(), max - dirs.size()));
     l.real = std::move(dirs);
     l.real.insert(l.real.end(), files.begin(), files.end());
+    // Byte order throughout, "../" and "./" included: a name that begins below "." (" a",
+    // "#a", "-a") comes before them, as directory listings have always shown it.
     std::sort(l.real.begin(), l.real.end(),
               [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,30 @@ TEST(decode, CutSequencesNeverStickOrTurnIntoText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.bytes), c.events);
+    }
+}
+
+// A runaway sequence that comes in several reads, each within the wait, is dropped whole
+// as it is from one read: nothing of it turns into typed text.
+TEST(decode, RunawaySequencesSplitAcrossReadsAreStillDroppedWhole) {
+    const std::string digits(70, '3');
+    const struct { const char* name; std::vector<std::string> reads; const char* events; } cases[] = {
+        {"parameters past the first read", {"\x1b[6" + digits.substr(0, 31), digits + "Ox"}, "2D78"},
+        {"past what is held", {"\x1b[" + digits, digits, "Ax"}, "2D78"},
+        {"a mouse report", {"\x1b[<0;" + digits, ";1;1Mx"}, "2D78"},
+        {"intermediates past what is held", {"\x1b[" + digits + "  ", "3x"}, "0433 2D78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        key_decoder d{};
+        decoder_init(d, true, delay_ms);
+        std::vector<term_event> out;
+        uint64_t t = 0;
+        for (const std::string& r : c.reads)
+            decoder_feed(d, reinterpret_cast<const unsigned char*>(r.data()), r.size(), t += 10, out);
+        decoder_timeout(d, t + delay_ms, out);
+        EXPECT_EQ(show(out), c.events);
+        EXPECT_EQ(show(out), decode(std::accumulate(c.reads.begin(), c.reads.end(), std::string())));
     }
 }
 

@@ -79,6 +79,19 @@ TEST(wpickfile, ListsParentCurrentFilesThenDirectoriesInByteOrder) {
     EXPECT_EQ(pc.cells(), before);
 }
 
+TEST(wpickfile, NamesBelowTheDotSortBeforeTheWayUp) {
+    picker_pc pc;
+    pc.file("#1.TXT");
+    pc.file("-2.TXT");
+    pc.file("+3.TXT");
+    pc.dir("!dir");
+    keys({key_down, key_down, key_down, key_enter});
+    char* path = pick("*.TXT");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(pc.listings.at(0), "!dir/|#1.TXT|+3.TXT|-2.TXT|../|./|");
+    EXPECT_EQ(std::string(path), pc.data() + "-2.TXT");
+}
+
 TEST(wpickfile, MatchesThePatternInAnyCase) {
     picker_pc pc;
     pc.file("note.txt");

@@ -13,7 +13,7 @@ namespace {
 
 constexpr unsigned char esc = 0x1B;
 constexpr std::size_t incomplete = 0;     // parse result: wait for more bytes
-constexpr std::size_t csi_max = 32;       // a longer CSI is garbage and is dropped
+constexpr std::size_t csi_max = 32;       // a longer CSI is garbage and is dropped whole
 constexpr uint16_t code_esc = 0x011B;
 
 enum nav_key { nav_up, nav_down, nav_right, nav_left, nav_home, nav_end, nav_pgup, nav_pgdn,
@@ -113,7 +113,7 @@ std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
             return i;                                        // malformed: drop what came
         }
     }
-    return (final || n >= csi_max) ? n : incomplete;
+    return final ? n : incomplete;
 }
 
 std::size_t parser::x10_mouse(const unsigned char* p, std::size_t n) {
@@ -172,7 +172,7 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
         ++j;
     }
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
-    if (j == n) return (final || j >= csi_max) ? n : incomplete;
+    if (j == n) return final ? n : incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
@@ -300,8 +300,12 @@ void run_parser(key_decoder& d, const unsigned char* p, std::size_t n, bool fina
         if (used == incomplete) break;
         at += used;
     }
+    // What is held is one unfinished sequence. A runaway one (a CSI of endless parameters)
+    // keeps its start and its last byte, which is all that decides how it goes on: it is
+    // still dropped whole however the reads split it, and nothing of it turns into text.
     const std::size_t rest = std::min(n - at, key_decoder::hold_max);
     std::memmove(d.held, p + at, rest);
+    if (rest < n - at) d.held[rest - 1] = p[n - 1];
     d.nheld = rest;
 }
 
