@@ -172,15 +172,15 @@ std::size_t inside_width(int scol, int ecol, int btype) {
 // The search path as the title shows it: the end of the path when the whole does not fit
 // the top border, so that the directory listed and the pattern stay in view.
 std::string title_text(std::size_t room) {
-    std::string spec = screen_text(pickpath);
-    for (char c : name_part) spec += static_cast<char>(upper(static_cast<unsigned char>(c)));
-    if (spec.size() <= room) return spec;
+    std::string path = screen_text(pickpath);
+    for (char c : name_part) path += static_cast<char>(upper(static_cast<unsigned char>(c)));
+    if (path.size() <= room) return path;
     const std::size_t mark = std::strlen(shortened_mark);
-    if (room <= mark) return spec.substr(spec.size() - room);
-    std::size_t from = spec.size() - (room - mark);
-    const std::size_t slash = spec.find('/', from);
-    if (slash != std::string::npos && slash < spec.size() - name_part.size()) from = slash;
-    return shortened_mark + spec.substr(from);
+    if (room <= mark) return path.substr(path.size() - room);
+    std::size_t from = path.size() - (room - mark);
+    const std::size_t slash = path.find('/', from);
+    if (slash != std::string::npos && slash < path.size() - name_part.size()) from = slash;
+    return shortened_mark + path.substr(from);
 }
 
 std::string title_buffer;   // the text the window's title points to

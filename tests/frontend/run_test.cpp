@@ -39,6 +39,13 @@ struct run_pc : vpc_fixture {
     std::string poster_line() const { return poster() && poster()->argv.size() == 2 ? poster()->argv[1] : "(none)"; }
 };
 
+// Columns c0..c1 of a row of a screen saved earlier, as UTF-8 text.
+std::string saved_text(const std::vector<uint16_t>& w, int r, int c0, int c1) {
+    std::string s;
+    for (int c = c0; c <= c1; ++c) s += utf8(cp437_unicode[w[static_cast<std::size_t>(r * 80 + c)] & 0xFF]);
+    return s;
+}
+
 // The dialog up to the confirmation, in the common way: a name, a kind, the rest.
 void sender(const char* name = "board sysop") { line(name); }
 void rest(const char* subj = "Hello", int access_line = 0, const char* conference = "2") {
@@ -246,11 +253,7 @@ TEST(run, TheWelcomeWindowAndItsShadow) {
     pc.go();
     ASSERT_GE(at_sleep.size(), 1u);
     const auto& w = at_sleep[0];
-    const auto text = [&](int r, int c0, int c1) {
-        std::string s;
-        for (int c = c0; c <= c1; ++c) s += utf8(cp437_unicode[w[r * 80 + c] & 0xFF]);
-        return s;
-    };
+    const auto text = [&](int r, int c0, int c1) { return saved_text(w, r, c0, c1); };
     const auto attr = [&](int r, int c) { return w[r * 80 + c] >> 8; };
     EXPECT_EQ(text(3, 20, 22), "╔══");
     EXPECT_EQ(attr(3, 20), 0x1E);
@@ -300,11 +303,7 @@ TEST(run, TheCommandLineAndTheFarewell) {
     key(key_enter);
     pc.go();
     ASSERT_EQ(at_sleep.size(), 3u);                // welcome, command line, farewell
-    const auto text = [&](const std::vector<uint16_t>& w, int r, int c0, int c1) {
-        std::string s;
-        for (int c = c0; c <= c1; ++c) s += utf8(cp437_unicode[w[r * 80 + c] & 0xFF]);
-        return s;
-    };
+    const auto text = saved_text;
     EXPECT_EQ(text(at_sleep[1], 21, 2, 16), " Command Line: ");
     EXPECT_EQ(text(at_sleep[1], 22, 2, 50), " >> VARN /F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP");
     EXPECT_EQ(text(at_sleep[2], 16, 19, 60), "  -= Thanks for using VARN & VERIRIRE =-  ");
