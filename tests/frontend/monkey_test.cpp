@@ -11,6 +11,7 @@
 // started once with the line made of the header's fields, each as the dialog showed it
 // when the question was asked, and within its room. Either way the run gave 0 and the
 // current directory is where it was.
+#include "test_rng.h"
 #include "screen/keys.h"
 #include "screen/pc/scancodes.h"
 #include "vpc_fixture.h"
@@ -30,15 +31,6 @@ namespace vr::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct rng_t {
-    uint64_t s;
-    uint32_t next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-};
 
 constexpr uint16_t background = 0x7BB0;   // the shade the run fills the screen with
 

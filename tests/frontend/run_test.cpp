@@ -54,6 +54,15 @@ void rest(const char* subj = "Hello", int access_line = 0, const char* conferenc
     line(conference);
 }
 
+// A whole run that asks nothing beyond the common questions: All Users, Create, Enter.
+void plain_run() {
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(key_enter);
+}
+
 TEST(run, TheExampleRun) {
     run_pc pc;
     sender();
@@ -188,11 +197,7 @@ TEST(run, TheAnswerNoStartsNothingAndSaysThankYou) {
 TEST(run, APosterThatCannotStartStillEndsWithZero) {
     run_pc pc;
     vpc().spawn_result = -1;
-    sender();
-    choose(1, 3);
-    rest();
-    choose(0, 0);
-    key(key_enter);
+    plain_run();
     EXPECT_EQ(pc.go(), 0);
     EXPECT_NE(pc.poster(), nullptr);
 }
@@ -245,11 +250,7 @@ TEST(run, TheWelcomeWindowAndItsShadow) {
     run_pc pc;
     std::vector<std::vector<uint16_t>> at_sleep;
     vpc().on_sleep = [&] { at_sleep.push_back(pc.cells()); };
-    sender();
-    choose(1, 3);
-    rest();
-    choose(0, 0);
-    key(key_enter);
+    plain_run();
     pc.go();
     ASSERT_GE(at_sleep.size(), 1u);
     const auto& w = at_sleep[0];
@@ -296,11 +297,7 @@ TEST(run, TheCommandLineAndTheFarewell) {
     run_pc pc;
     std::vector<std::vector<uint16_t>> at_sleep;
     vpc().on_sleep = [&] { at_sleep.push_back(pc.cells()); };
-    sender();
-    choose(1, 3);
-    rest();
-    choose(0, 0);
-    key(key_enter);
+    plain_run();
     pc.go();
     ASSERT_EQ(at_sleep.size(), 3u);                // welcome, command line, farewell
     const auto text = saved_text;
@@ -325,11 +322,7 @@ TEST(run, TheScreenAfterTheEditorIsTheScreenBefore) {
     vpc().on_wait = [&] {
         if (!before.empty() && after.empty()) after = pc.cells();
     };
-    sender();
-    choose(1, 3);
-    rest();
-    choose(0, 0);
-    key(key_enter);
+    plain_run();
     pc.go();
     ASSERT_EQ(after.size(), before.size());
     // The confirmation opens on rows 20-23 after the editor; everything above is as it was.

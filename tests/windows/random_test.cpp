@@ -4,6 +4,7 @@
 // stack's links, count and cursor agree with what was opened. The cell buffer is the
 // 80x25 array itself, so a write past the screen is a global overflow that
 // AddressSanitizer reports.
+#include "test_rng.h"
 #include "window_fixture.h"
 
 #include <algorithm>
@@ -15,19 +16,6 @@
 
 namespace vr::test {
 namespace {
-
-// A fixed generator, the same everywhere.
-struct rng_t {
-    uint64_t s;
-    uint32_t next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33);
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-    bool one_in(int n) { return below(n) == 0; }
-    char byte() { return static_cast<char>(1 + below(255)); }   // never the zero
-    char printable() { return static_cast<char>(' ' + below(95)); }
-};
 
 struct rect {
     int sr, sc, er, ec;
