@@ -156,7 +156,12 @@ void pc_stdoutch(int ch) noexcept { be->stdoutch(ch & 0xFF); }
 int pc_osmajor() noexcept { return be->osmajor(); }
 bool pc_mouse_vector() noexcept { return be->mouse_vector(); }
 void pc_sleep(unsigned seconds) noexcept { be->sleep(seconds); }
-int pc_spawn(const char* name, const char* const* argv) noexcept { return be->spawn(name, argv); }
+int pc_spawn(const char* name, const char* const* argv) noexcept {
+    return be->spawn(name, argv, spawn_dos);
+}
+int pc_spawnp(const char* name, const char* const* argv) noexcept {
+    return be->spawn(name, argv, spawn_unix);
+}
 void pc_console_clear() noexcept { be->console_clear(); }
 void pc_exit(int code) noexcept { be->exit(code); }
 

@@ -31,6 +31,12 @@ constexpr uint32_t ticks_per_day = 0x1800B0;
 // What is stored here is what the screen shows at the next wait.
 extern uint16_t pc_vram[pc_cells];
 
+// How a program name is looked up. spawn_dos: the current directory first, then PATH,
+// also with ".COM" and ".EXE", as the PC's loader did (the poster and edit.com are
+// documented that way). spawn_unix: as execvp does, PATH only and the name as it stands.
+constexpr int spawn_dos = 0;
+constexpr int spawn_unix = 1;
+
 // ---- What a back end supplies ----------------------------------------------------------
 struct pc_backend {
     // Reads whatever input has arrived, without blocking, and feeds it to pc_key_push and
@@ -46,10 +52,11 @@ struct pc_backend {
     void (*present)();
     // Pause of whole seconds; the display is brought up to date first.
     void (*sleep)(unsigned seconds);
-    // Looks name up as a program and starts it with argv, waits, returns its exit status;
-    // -1 when none was found or it could not start. The display is handed back around
-    // it and shown again afterwards, unless full-screen mode was already left.
-    int (*spawn)(const char* name, const char* const* argv);
+    // Looks name up as a program (lookup: spawn_dos or spawn_unix) and starts it with
+    // argv, waits, returns its exit status; -1 when none was found or it could not start.
+    // The display is handed back around it and shown again afterwards, unless
+    // full-screen mode was already left.
+    int (*spawn)(const char* name, const char* const* argv, int lookup);
     // Leaves full-screen mode for good and clears the real screen, cursor top-left.
     void (*console_clear)();
     // Ends the run with code; the terminal is given back. The virtual PC records it.
@@ -125,6 +132,8 @@ void pc_sleep(unsigned seconds) noexcept;
 // Looks name up (current directory, then PATH; see the back end) and starts it with argv
 // (argv[0] the program's own name, null-terminated), waits: its exit status, or -1.
 int pc_spawn(const char* name, const char* const* argv) noexcept;
+// The same for a Unix program (the system's editor): looked up as execvp does.
+int pc_spawnp(const char* name, const char* const* argv) noexcept;
 void pc_console_clear() noexcept;
 void pc_exit(int code) noexcept;     // does not return on the terminal
 

@@ -36,6 +36,20 @@ std::string try_names(const std::string& base, bool extension) {
     return {};
 }
 
+// PATH's directories in order; an empty entry is the current directory.
+std::vector<std::string_view> path_dirs(const char* path_env) {
+    std::vector<std::string_view> dirs;
+    if (path_env == nullptr) return dirs;
+    std::string_view rest(path_env);
+    for (;;) {
+        const std::size_t colon = rest.find(':');
+        dirs.push_back(rest.substr(0, colon));
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return dirs;
+}
+
 }  // namespace
 
 std::string find_program(const char* name, const char* path_env) {
@@ -44,18 +58,21 @@ std::string find_program(const char* name, const char* path_env) {
     const bool extension = has_extension(n);
     if (n.find('/') != std::string_view::npos) return try_names(std::string(n), extension);
     std::vector<std::string_view> dirs{std::string_view{}};   // the current directory first
-    if (path_env != nullptr) {
-        std::string_view rest(path_env);
-        for (;;) {
-            const std::size_t colon = rest.find(':');
-            dirs.push_back(rest.substr(0, colon));
-            if (colon == std::string_view::npos) break;
-            rest.remove_prefix(colon + 1);
-        }
-    }
+    for (const std::string_view d : path_dirs(path_env)) dirs.push_back(d);
     for (const std::string_view d : dirs) {
         const std::string found = try_names(in_dir(d, n), extension);
         if (!found.empty()) return found;
+    }
+    return {};
+}
+
+std::string find_unix_program(const char* name, const char* path_env) {
+    if (name == nullptr || name[0] == '\0') return {};
+    const std::string_view n(name);
+    if (n.find('/') != std::string_view::npos) return runnable(name) ? std::string(n) : std::string();
+    for (const std::string_view d : path_dirs(path_env != nullptr ? path_env : "/bin:/usr/bin")) {
+        const std::string p = in_dir(d, n);
+        if (runnable(p)) return p;
     }
     return {};
 }

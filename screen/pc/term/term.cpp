@@ -319,8 +319,10 @@ int run_child(const std::string& path, const char* const* argv) {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-int term_spawn(const char* name, const char* const* argv) {
-    const std::string path = find_program(name, std::getenv("PATH"));
+int term_spawn(const char* name, const char* const* argv, int lookup) {
+    const char* path_env = std::getenv("PATH");
+    const std::string path = lookup == spawn_unix ? find_unix_program(name, path_env)
+                                                  : find_program(name, path_env);
     if (path.empty()) return -1;
     const bool full_screen = t.held && session_active();
     if (full_screen) {

@@ -81,8 +81,8 @@ void virt_sleep(unsigned seconds) {
     virt_pump();
 }
 
-int virt_spawn(const char* name, const char* const* argv) {
-    vpc_spawn_record rec{name, {}, {}, !state.console_cleared,
+int virt_spawn(const char* name, const char* const* argv, int lookup) {
+    vpc_spawn_record rec{name, lookup, {}, {}, !state.console_cleared,
                          std::vector<uint16_t>(pc_vram, pc_vram + pc_cells)};
     for (const char* const* a = argv; *a != nullptr; ++a) rec.argv.emplace_back(*a);
     char cwd[4096];

@@ -39,6 +39,7 @@ constexpr vpc_event vrelease(int button, int row, int col) {
 
 struct vpc_spawn_record {
     std::string name;                  // the name to look up
+    int lookup;                        // spawn_dos or spawn_unix
     std::vector<std::string> argv;
     std::string cwd;
     bool full_screen;                  // full-screen mode was still held
