@@ -1,11 +1,16 @@
 #include "screen/pc/term/session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,49 +18,70 @@ namespace vr {
 
 namespace {
 
-int tty_fd = -1;       // whose modes we keep
-int out_fd = -1;       // where the reset string goes
+int tty_fd = -1;          // whose modes we keep (standard input)
+int out_fd = -1;          // standard output, the terminal we draw on
+int write_fd = -1;        // our own non-blocking descriptor onto out_fd's terminal
+bool own_write_fd = false;
 termios saved{};
 bool saved_ok = false;
+int saved_in_flags = -1, saved_out_flags = -1;   // fcntl flags as found
 char reset_text[256];
 std::size_t reset_len = 0;
 volatile sig_atomic_t active = 0;
-volatile sig_atomic_t events = 0;
+volatile sig_atomic_t modes_taken = 0;
 int event_pipe[2] = {-1, -1};
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+std::atomic<unsigned> events{0};
+std::atomic<int> ending{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
+// Synchronous faults: the loop would never get to them.
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Default action: the process ends. Recorded, and the loop ends the program.
+constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2,
+                                  SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,   SIGXFSZ,
+                                  SIGPOLL, SIGPWR,  SIGSTKFLT};
+constexpr int max_signal = 65;
+bool ignored_at_start[max_signal] = {};
+
+alignas(16) unsigned char crash_stack[64 * 1024];
+
+bool is_ending(int sig) {
+    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
+    return std::find(std::begin(ending_signals), std::end(ending_signals), sig) != std::end(ending_signals);
 }
 
-void announce(int what) {
-    events = events | what;
+void wake() {
     const int saved_errno = errno;
     const char b = 1;
-    (void)!write(event_pipe[1], &b, 1);
+    (void)!write(event_pipe[1], &b, 1);   // a full pipe wakes the loop just as well
     errno = saved_errno;
+}
+
+void on_winch(int) { events.fetch_or(session_resized); wake(); }
+void on_cont(int) { events.fetch_or(session_resumed); wake(); }
+void on_tstp(int) { events.fetch_or(session_stop); wake(); }
+
+void on_ending(int sig) {
+    int none = 0;
+    ending.compare_exchange_strong(none, sig);
+    wake();
 }
 
 void set_handler(int sig, void (*fn)(int), int flags) {
     struct sigaction sa{};
     sa.sa_handler = fn;
-    sigemptyset(&sa.sa_mask);
+    sigfillset(&sa.sa_mask);   // one handler at a time: none can cut another's record
     sa.sa_flags = flags;
     sigaction(sig, &sa, nullptr);
 }
 
-// Dies of sig with its default action, the terminal given back first.
-void die_of(int sig) {
-    session_restore();
-    set_handler(sig, SIG_DFL, 0);
+void die_now(int sig) {
+    struct sigaction sa{};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
     sigset_t s;
     sigemptyset(&s);
     sigaddset(&s, sig);
@@ -64,27 +90,44 @@ void die_of(int sig) {
     _exit(128 + sig);
 }
 
-void on_ending(int sig) { die_of(sig); }
-void on_crash(int sig) { die_of(sig); }
-void on_winch(int) { announce(session_resized); }
-void on_cont(int) { announce(session_resumed); }
-
-void on_tstp(int) {
-    const int saved_errno = errno;
-    const bool was_active = active != 0;
+void on_crash(int sig) {
     session_restore();
-    set_handler(SIGTSTP, SIG_DFL, 0);
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &s, nullptr);
-    raise(SIGTSTP);                       // stops here until fg
-    set_handler(SIGTSTP, on_tstp, SA_RESTART);
-    if (was_active) announce(session_resumed);
-    errno = saved_errno;
+    die_now(sig);
 }
 
 void restore_at_exit() { session_restore(); }
+
+uint64_t mono_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+void drain_pipe() {
+    char drain[256];
+    while (read(event_pipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+// A descriptor of our own onto the terminal: O_NONBLOCK on it changes nobody else's.
+void open_write_fd() {
+    write_fd = out_fd;
+    char name[256];
+    if (ttyname_r(out_fd, name, sizeof name) != 0) return;
+    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat a{}, b{};
+    if (fstat(fd, &a) != 0 || fstat(out_fd, &b) != 0 || a.st_rdev != b.st_rdev) {
+        close(fd);
+        return;
+    }
+    write_fd = fd;
+    own_write_fd = true;
+}
+
+void set_flags(int fd, int flags) {
+    if (fd >= 0 && flags >= 0) fcntl(fd, F_SETFL, flags);
+}
 
 }  // namespace
 
@@ -94,8 +137,25 @@ int session_open(int in_fd, int out) noexcept {
     tty_fd = in_fd;
     out_fd = out;
     saved_ok = true;
-    for (int sig : ending_signals) set_handler(sig, on_ending, 0);
-    for (int sig : crash_signals) set_handler(sig, on_crash, SA_RESETHAND);
+    saved_in_flags = fcntl(in_fd, F_GETFL);
+    saved_out_flags = fcntl(out, F_GETFL);
+    open_write_fd();
+
+    stack_t ss{};
+    ss.ss_sp = crash_stack;
+    ss.ss_size = sizeof crash_stack;
+    sigaltstack(&ss, nullptr);
+
+    for (int sig = 1; sig < max_signal && sig < NSIG; ++sig) {
+        if (!is_ending(sig)) continue;
+        struct sigaction old{};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            ignored_at_start[sig] = true;
+            continue;
+        }
+        set_handler(sig, on_ending, 0);   // no restart: a blocking call returns to the loop
+    }
+    for (int sig : crash_signals) set_handler(sig, on_crash, SA_RESETHAND | SA_ONSTACK);
     set_handler(SIGWINCH, on_winch, SA_RESTART);
     set_handler(SIGCONT, on_cont, SA_RESTART);
     set_handler(SIGTSTP, on_tstp, SA_RESTART);
@@ -111,39 +171,145 @@ void session_set_reset(const char* s) noexcept {
 void session_set_active(bool on) noexcept { active = on ? 1 : 0; }
 bool session_active() noexcept { return active != 0; }
 
+void session_take_modes(const void* prog) noexcept {
+    if (saved_in_flags >= 0) set_flags(tty_fd, saved_in_flags & ~O_NONBLOCK);
+    if (saved_out_flags >= 0 && out_fd != tty_fd) set_flags(out_fd, saved_out_flags & ~O_NONBLOCK);
+    tcsetattr(tty_fd, TCSANOW, static_cast<const termios*>(prog));
+    modes_taken = 1;
+}
+
+void session_give_modes() noexcept {
+    if (modes_taken == 0) return;
+    modes_taken = 0;
+    // Not TCSADRAIN: on a terminal that does not read, draining would never end. Our
+    // modes differ from the saved ones in input handling only.
+    if (saved_ok) tcsetattr(tty_fd, TCSANOW, &saved);
+    set_flags(tty_fd, saved_in_flags);
+    if (out_fd != tty_fd) set_flags(out_fd, saved_out_flags);
+}
+
 void session_restore() noexcept {
-    if (active == 0) return;
-    active = 0;
-    write_all(out_fd, reset_text, reset_len);
-    if (saved_ok) tcsetattr(tty_fd, TCSADRAIN, &saved);
+    if (active != 0) {
+        active = 0;
+        session_write_bounded(reset_text, reset_len, 200);
+    }
+    session_give_modes();
 }
 
 int session_event_fd() noexcept { return event_pipe[0]; }
-bool session_pending() noexcept { return events != 0; }
 
-int session_take_events() noexcept {
-    char drain[64];
-    while (read(event_pipe[0], drain, sizeof drain) > 0) {
-    }
-    const int e = events;
-    events = 0;
-    return e;
+unsigned session_take_events() noexcept {
+    drain_pipe();
+    return events.exchange(0);
+}
+
+void session_discard_events(unsigned mask) noexcept { events.fetch_and(~mask); }
+
+int session_ending_signal() noexcept { return ending.load(); }
+
+void session_die_of(int sig) noexcept {
+    session_restore();
+    if (sig > 0 && sig < max_signal && ignored_at_start[sig]) _exit(128 + sig);
+    die_now(sig);
+    _exit(128 + sig);
+}
+
+void session_stop_self() noexcept {
+    struct sigaction sa{};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(SIGTSTP);                       // stops here until continued
+    set_handler(SIGTSTP, on_tstp, SA_RESTART);
 }
 
 void session_child_running(bool running) noexcept {
-    set_handler(SIGINT, running ? SIG_IGN : on_ending, 0);
-    set_handler(SIGQUIT, running ? SIG_IGN : on_ending, 0);
-    set_handler(SIGTSTP, running ? SIG_DFL : on_tstp, SA_RESTART);
+    for (int sig : {SIGINT, SIGQUIT}) {
+        if (ignored_at_start[sig]) continue;
+        if (running)
+            set_handler(sig, SIG_IGN, 0);
+        else
+            set_handler(sig, on_ending, 0);
+    }
+    if (running)
+        set_handler(SIGTSTP, SIG_DFL, 0);
+    else
+        set_handler(SIGTSTP, on_tstp, SA_RESTART);
 }
 
-void session_hold_signals(bool hold) noexcept {
-    sigset_t s;
-    sigemptyset(&s);
-    for (int sig : ending_signals) sigaddset(&s, sig);
-    sigaddset(&s, SIGTSTP);
-    sigaddset(&s, SIGWINCH);
-    sigaddset(&s, SIGCONT);
-    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &s, nullptr);
+void session_child_signals() noexcept {
+    for (int sig = 1; sig < max_signal && sig < NSIG; ++sig)
+        if (is_ending(sig) && !ignored_at_start[sig]) signal(sig, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+int session_write(const char* p, std::size_t n, bool stop_cuts) noexcept {
+    while (n > 0) {
+        const ssize_t w = write(write_fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno != EINTR && errno != EAGAIN) return write_failed;
+        if (w == 0) return write_failed;
+        // No room, or a signal: wait for room or for the loop's attention.
+        if (ending.load() != 0 || (stop_cuts && (events.load() & session_stop) != 0))
+            return write_stopped;
+        if (w < 0 && errno == EINTR) continue;
+        pollfd fds[2] = {{write_fd, POLLOUT, 0}, {event_pipe[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return write_failed;
+        if (fds[1].revents != 0) drain_pipe();   // what it recorded stays in the atomics
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return write_failed;
+    }
+    return write_done;
+}
+
+int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept {
+    const bool shared = !own_write_fd;
+    const int flags = shared ? fcntl(write_fd, F_GETFL) : -1;
+    if (shared && flags >= 0) fcntl(write_fd, F_SETFL, flags | O_NONBLOCK);
+    const uint64_t until = mono_ms() + static_cast<uint64_t>(std::max(budget_ms, 0));
+    int result = write_done;
+    while (n > 0) {
+        const ssize_t w = write(write_fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w == 0 || (errno != EINTR && errno != EAGAIN)) {
+            result = write_failed;
+            break;
+        }
+        const uint64_t now = mono_ms();
+        if (now >= until) {
+            result = write_stopped;
+            break;
+        }
+        pollfd fd{write_fd, POLLOUT, 0};
+        poll(&fd, 1, static_cast<int>(until - now));
+    }
+    if (shared && flags >= 0) fcntl(write_fd, F_SETFL, flags);
+    return result;
+}
+
+long session_read(unsigned char* buf, std::size_t room, int ms) noexcept {
+    pollfd fd{tty_fd, POLLIN, 0};
+    const int r = poll(&fd, 1, ms);
+    if (r <= 0) return 0;
+    const ssize_t n = read(tty_fd, buf, room);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
+    return n <= 0 ? -1 : static_cast<long>(n);
 }
 
 }  // namespace vr

@@ -1,6 +1,7 @@
 #include "screen/pc/term/term.h"
 
 #include "screen/pc/pc.h"
+#include "screen/pc/term/answers.h"
 #include "screen/pc/term/decode.h"
 #include "screen/pc/term/frame.h"
 #include "screen/pc/term/lookup.h"
@@ -42,12 +43,19 @@ struct term_state {
     frame_state frame{};                     // what the terminal shows
     std::string smcup, rmcup;
     std::string enacs;                       // makes the line-drawing set available (no UTF-8)
+    std::string modes_ours;                  // the modes the frame writer relies on, and paste
+    std::string modes_off;                   // paste mode off, before we leave
+    std::string leave;                       // colours reset, cursor shown, full screen left
+    bool ansi = false;                       // the terminal speaks ANSI (CSI) sequences
+    bool answers_queries = false;            // it answered the start's device attributes query
+    bool frame_cut = false;                  // a frame went out only in part
     bool notice_shown = false;               // the too-small notice is on the screen
     int rows = 0, cols = 0;                  // the terminal's size
     int off_row = 0, off_col = 0, vis_rows = pc_rows;
     bool too_small = false;
     key_decoder dec{};
     std::vector<term_event> events;
+    std::vector<uint16_t> kept_keys;         // typed while the notice showed: given later
     bool mouse_can = false;                  // the terminal can report the mouse
     bool mouse_on = false;                   // the driver was reset: report while active
     bool mouse_sent = false;                 // the terminal has been told to report
@@ -55,6 +63,10 @@ struct term_state {
 };
 
 term_state t;
+
+constexpr std::size_t kept_keys_max = 256;
+constexpr int answer_wait_ms = 100;          // a terminal that answers nothing costs this
+constexpr int way_out_budget_ms = 200;       // per write on the way out of a signal
 
 std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
 std::string cub_string(int n) { return ti_parm("cub", n); }
@@ -75,23 +87,51 @@ uint64_t local_ms_since_midnight() {
             static_cast<uint64_t>(local.tm_sec)) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-void write_text(const char* s) {
-    std::size_t n = std::strlen(s);
-    while (n > 0) {
-        const ssize_t w = write(t.out_fd, s, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        s += w;
-        n -= static_cast<std::size_t>(w);
-    }
+[[noreturn]] void end_by_signal(int sig);
+
+// Every byte for the terminal goes out here. false when it went out only in part: a hard
+// error, or (with stop_cuts) a stop waiting; the terminal's contents are then unknown and
+// the next frame repaints all. An ending signal ends the program from here.
+bool out(const std::string& s, bool stop_cuts) {
+    if (s.empty()) return true;
+    const int r = session_write(s.data(), s.size(), stop_cuts);
+    if (r == write_done) return true;
+    t.frame_cut = true;
+    frame_forget(t.frame);
+    if (session_ending_signal() != 0) end_by_signal(session_ending_signal());
+    return false;
 }
 
 // Reporting is switched on after an update has put the terminal in full-screen mode, so
 // that the modes never land on the user's normal screen.
 void mouse_reporting(bool on) {
     if (!t.mouse_can || !t.mouse_on || on == t.mouse_sent) return;
-    write_text(on ? mouse_on_text : mouse_off_text);
+    out(on ? mouse_on_text : mouse_off_text, false);
     t.mouse_sent = on;
+}
+
+// Reads the terminal's answers for up to ms, until the device attributes answer; what
+// the user typed meanwhile is kept for the decoder when keep is true.
+term_answers collect_answers(int ms, bool keep) {
+    term_answers got;
+    std::string bytes;
+    const uint64_t until = mono_ms() + static_cast<uint64_t>(ms);
+    while (!got.device_attributes) {
+        const uint64_t now = mono_ms();
+        if (now >= until) break;
+        unsigned char buf[512];
+        const long n = session_read(buf, sizeof buf, static_cast<int>(until - now));
+        if (n < 0) break;
+        if (n == 0) continue;
+        bytes.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+        got = term_answers{};
+        std::string rest;
+        scan_answers(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), got, rest);
+        if (got.device_attributes && keep && !rest.empty())
+            decoder_feed(t.dec, reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
+                         mono_ms(), t.events);
+    }
+    return got;
 }
 
 // ---- Drawing ---------------------------------------------------------------------------
@@ -113,73 +153,101 @@ void read_size() {
                              t.off_row + t.vis_rows < t.rows || t.off_col + pc_cols < t.cols;
 }
 
-void draw_notice(std::string& out) {
+void draw_notice(std::string& s) {
     char text[96];
     std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d now).",
                   pc_cols, min_rows, t.cols, t.rows);
     const int len = static_cast<int>(std::strlen(text));
     const int col = len < t.cols ? (t.cols - len) / 2 : 0;
-    out += t.caps.sgr0;
-    out += t.caps.clear;
-    out += t.caps.cup(t.rows / 2, col);
-    out.append(text, static_cast<std::size_t>(std::min(len, t.cols - col)));
-    out += t.caps.civis;
+    s += t.caps.sgr0;
+    s += t.caps.clear;
+    s += t.caps.cup(t.rows / 2, col);
+    s.append(text, static_cast<std::size_t>(std::min(len, t.cols - col)));
+    s += t.caps.civis;
 }
 
-void write_all(const std::string& s) {
-    std::size_t at = 0;
-    while (at < s.size()) {
-        const ssize_t w = write(t.out_fd, s.data() + at, s.size() - at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        at += static_cast<std::size_t>(w);
-    }
-}
-
-// Sends what changed since the last frame in one write.
+// Sends what changed since the last frame in one write. A frame cut short by a stop is
+// forgotten; the stop is dealt with at the next wait and the frame sent whole after it.
 void present_now() {
     if (!t.held || !session_active()) return;
-    std::string out;
+    std::string s;
     if (t.too_small) {
-        if (!t.notice_shown) draw_notice(out);
+        if (!t.notice_shown) draw_notice(s);
         t.notice_shown = true;
         frame_forget(t.frame);
     } else {
         t.notice_shown = false;
         int row = 0, col = 0;
         pc_read_cursor(&row, &col);
-        frame_encode(t.frame, t.caps, pc_vram, t.vis_rows, t.off_row, t.off_col, row, col, out);
+        frame_encode(t.frame, t.caps, pc_vram, t.vis_rows, t.off_row, t.off_col, row, col, s);
     }
-    if (!out.empty()) {
-        session_hold_signals(true);
-        write_all(out);
-        session_hold_signals(false);
-    }
+    if (!out(s, true)) return;
     mouse_reporting(true);
 }
 
 // ---- Taking and handing back the terminal ---------------------------------------------
 
+// Our modes, and the terminal put in the state the frame writer relies on whatever the
+// program before us left it in; the next frame repaints everything.
 void enter_full_screen() {
-    tcsetattr(t.in_fd, TCSADRAIN, &t.prog);
-    write_text(t.smcup.c_str());
-    write_text(t.enacs.c_str());
+    session_take_modes(&t.prog);
+    out(t.smcup + t.modes_ours + t.enacs, false);
     session_set_active(true);
     frame_forget(t.frame);
+    t.frame_cut = false;
     t.notice_shown = false;
     t.mouse_sent = false;
 }
 
+// Reporting off, then what the terminal still sends up to the answer of a device
+// attributes query is dropped, so that no report in flight reaches the shell or the
+// next program as typed text.
 void hand_back() {
-    mouse_reporting(false);
-    session_restore();                       // reset string and the saved modes
+    if (!session_active()) return;
+    std::string s = t.frame_cut ? "\x18" : "";   // CAN: ends a sequence cut short
+    if (t.mouse_sent) s += mouse_off_text;
+    s += t.modes_off;
+    const bool ask = t.answers_queries && (t.mouse_sent || !t.modes_off.empty());
+    if (ask) s += "\x1b[c";
+    t.mouse_sent = false;
+    if (out(s, false) && ask) collect_answers(answer_wait_ms, false);
+    out(t.leave, false);
+    session_set_active(false);
+    session_give_modes();
+    t.dec.nheld = 0;
+    t.frame_cut = false;
+}
+
+// The way out for an ending signal, or a terminal that went away: as much as the
+// terminal takes within a bounded wait, then the same signal.
+void end_by_signal(int sig) {
+    if (session_active()) {
+        std::string s = "\x18";
+        if (t.mouse_sent) s += mouse_off_text;
+        s += t.modes_off;
+        s += t.leave;
+        session_set_active(false);
+        session_write_bounded(s.data(), s.size(), way_out_budget_ms);
+    }
+    session_die_of(sig);
 }
 
 void take_back() {
     if (!t.held) return;
+    session_discard_events(session_resumed | session_resized);   // read_size looks now
     enter_full_screen();
     read_size();
     present_now();
+}
+
+void stop_now() {
+    const bool was_active = session_active();
+    if (was_active) {
+        present_now();
+        hand_back();
+    }
+    session_stop_self();
+    if (was_active) take_back();
 }
 
 void on_resize() {
@@ -190,21 +258,37 @@ void on_resize() {
 }
 
 void service_session() {
-    if (!session_pending()) return;
-    const int e = session_take_events();
+    if (const int sig = session_ending_signal()) end_by_signal(sig);
+    const unsigned e = session_take_events();
+    if (e & session_stop) stop_now();
     if (e & session_resumed) take_back();
     if (e & session_resized) on_resize();
+    if (const int sig = session_ending_signal()) end_by_signal(sig);
 }
 
 // ---- Input -----------------------------------------------------------------------------
 
 int clamp_int(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
 
+// Gives the keys kept while the notice showed, once the screen shows again.
+bool release_kept_keys() {
+    if (t.too_small || t.kept_keys.empty()) return false;
+    for (const uint16_t k : t.kept_keys) pc_key_push(k);
+    t.kept_keys.clear();
+    return true;
+}
+
+// Keys wait while the notice hides the screen: nothing is answered blind.
 bool feed_events() {
-    const bool any = !t.events.empty();
+    bool any = release_kept_keys();
     for (const term_event& e : t.events) {
         if (e.kind == term_event::key) {
+            if (t.too_small) {
+                if (t.kept_keys.size() < kept_keys_max) t.kept_keys.push_back(e.code);
+                continue;
+            }
             pc_key_push(e.code);
+            any = true;
             continue;
         }
         if (t.too_small) continue;   // nothing to point at
@@ -214,6 +298,7 @@ bool feed_events() {
             pc_mouse_feed_motion(row, col);
         else
             pc_mouse_feed_button(e.button, e.down, row, col);
+        any = true;
     }
     t.events.clear();
     return any;
@@ -224,10 +309,7 @@ bool read_input() {
     unsigned char buf[4096];
     const ssize_t n = read(t.in_fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
-    if (n <= 0) {
-        kill(getpid(), SIGHUP);
-        _exit(128 + SIGHUP);
-    }
+    if (n <= 0) end_by_signal(SIGHUP);
     decoder_feed(t.dec, buf, static_cast<std::size_t>(n), mono_ms(), t.events);
     return feed_events();
 }
@@ -238,11 +320,12 @@ bool expire_held_bytes() {
     return feed_events();
 }
 
-// Blocks until input is fed (true) or the clock reaches until (false); resizes and
-// resumptions are dealt with meanwhile.
+// Blocks until input is fed (true) or the clock reaches until (false). What the signal
+// handlers recorded is dealt with first, each time round.
 bool wait_for(uint64_t until) {
     for (;;) {
         service_session();
+        if (release_kept_keys()) return true;
         if (expire_held_bytes()) return true;
         const uint64_t now = mono_ms();
         const uint64_t until_mono = until == no_deadline ? no_deadline : until - t.midnight_ms + t.start_mono_ms;
@@ -295,11 +378,7 @@ int run_child(const std::string& path, const char* const* argv) {
         return -1;
     }
     if (pid == 0) {
-        signal(SIGINT, SIG_DFL);
-        signal(SIGQUIT, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        session_child_signals();
         execv(path.c_str(), const_cast<char* const*>(argv));
         const int err = errno;
         (void)!write(report[1], &err, sizeof err);
@@ -309,10 +388,12 @@ int run_child(const std::string& path, const char* const* argv) {
     int err = 0;
     ssize_t got;
     while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+        if (const int sig = session_ending_signal()) session_die_of(sig);
     }
     close(report[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        if (const int sig = session_ending_signal()) session_die_of(sig);   // as we were told
     }
     if (got > 0) return -1;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -347,7 +428,7 @@ void leave_full_screen() {
 
 void term_console_clear() {
     leave_full_screen();
-    write_text(t.caps.clear.c_str());
+    out(t.caps.clear, false);
 }
 
 void term_exit(int code) {
@@ -382,10 +463,12 @@ void teletype(int ch) {
 }
 
 void term_stdoutch(int ch) {
-    if (ch == 7) return write_text("\a");
+    if (ch == 7) {
+        out("\a", false);
+        return;
+    }
     if (t.held) return teletype(ch);
-    const char c = static_cast<char>(ch);
-    (void)!write(t.out_fd, &c, 1);
+    out(std::string(1, static_cast<char>(ch)), false);
 }
 
 int term_osmajor() { return 6; }
@@ -480,11 +563,49 @@ void read_caps(bool utf8) {
     if (t.rmcup.empty()) t.rmcup = t.caps.clear;
 }
 
-void build_reset_text() {
-    std::string reset;
+// What we set on taking the terminal, whatever the program before us left behind:
+// insert mode off, G0 the ASCII set and selected, scrolling over the whole screen,
+// origin mode off, autowrap as the description says (the writer's cursor model), cursor
+// keys and keypad in their normal modes (the decoder reads both forms anyway), and
+// bracketed paste on. Then the line-drawing set made available where we use it.
+void build_mode_texts() {
+    t.ansi = t.caps.cup(0, 0).rfind("\x1b[", 0) == 0;
+    if (t.ansi) {
+        t.modes_ours = "\x1b[4l\x0f\x1b(B\x1b[r\x1b[?6l";
+        t.modes_ours += ti_flag("am") ? "\x1b[?7h" : "\x1b[?7l";
+        t.modes_ours += "\x1b[?1l\x1b>\x1b[?2004h";
+        t.modes_off = "\x1b[?2004l";
+    } else {
+        t.modes_ours = ti_str("rmir") + ti_str("rmacs") + ti_str("rmkx") +
+                       (ti_flag("am") ? ti_str("smam") : ti_str("rmam"));
+        t.modes_off.clear();
+    }
+    t.leave = t.caps.sgr0 + t.caps.cnorm + t.rmcup;
+    std::string reset = "\x18";   // CAN: a sequence a crash cut short ends here
     if (t.mouse_can) reset += mouse_off_text;
-    reset += t.caps.sgr0 + t.caps.cnorm + t.rmcup;
+    reset += t.modes_off + t.leave;
     session_set_reset(reset.c_str());
+}
+
+// One round trip at start, in one write ending with the device attributes query: whether
+// the terminal answers queries at all (then leaving can wait for in-flight reports), and
+// in UTF-8 how wide it draws the light shade, whose East Asian width is "ambiguous". A
+// terminal set to draw such glyphs two cells wide would break the 80-column layout, so
+// the screen is then drawn as without UTF-8: the line-drawing set and ASCII stand-ins.
+void ask_terminal(bool utf8) {
+    if (!t.ansi) return;
+    std::string q;
+    if (utf8) q = "\r\xe2\x96\x91\x1b[6n";   // CR, U+2591, cursor position report
+    q += "\x1b[c";
+    if (!out(q, false)) return;
+    const term_answers got = collect_answers(answer_wait_ms, true);
+    t.answers_queries = got.device_attributes;
+    if (utf8 && got.cpr_col >= 3) {
+        read_caps(false);
+        build_mode_texts();
+        out(t.enacs, false);
+    }
+    feed_events();
 }
 
 // Keys one by one and unechoed; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals; Ctrl-S and
@@ -521,16 +642,17 @@ int term_start(char* why, std::size_t room) noexcept {
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     read_caps(utf8);
     t.mouse_can = terminal_reports_mouse();
-    build_reset_text();
+    build_mode_texts();
     make_prog_modes();
     decoder_init(t.dec, utf8, esc_delay_from_env());
     teach_terminfo_keys();
     t.start_mono_ms = mono_ms();
     t.midnight_ms = local_ms_since_midnight();
     t.held = true;
+    pc_use(&term_backend);
     enter_full_screen();
     read_size();
-    pc_use(&term_backend);
+    ask_terminal(utf8);
     return 0;
 }
 

@@ -1,9 +1,11 @@
 // The terminal back end: the PC services on the terminal of standard input and output,
-// through ncursesw. The 80x25 cell buffer is drawn into a pad and shown, centred, each
-// time the program waits; only what changed is sent. Rows 0-23 are shown on a terminal
-// of 24 rows (row 24 holds only background); on a smaller one a notice asks for more
-// room until the terminal grows. Keys and mouse reports are read from the terminal
-// ourselves and decoded into BIOS key codes and mouse driver events.
+// described by terminfo. The 80x25 cell buffer is shown, centred, each time the program
+// waits; the frame writer sends only what changed. Rows 0-23 are shown on a terminal of
+// 24 rows (row 24 holds only background); on a smaller one a notice asks for more room
+// until the terminal grows, and keys typed meanwhile wait for the screen to show again.
+// Keys and mouse reports are read from the terminal ourselves and decoded into BIOS key
+// codes and mouse driver events. Signals are recorded by the session and acted on here,
+// between frames: see session.h.
 #pragma once
 
 #include <cstddef>

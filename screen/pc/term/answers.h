@@ -1,0 +1,22 @@
+// The terminal's answers to our queries, told apart from what the user typed. We ask in
+// one write that ends with a primary device attributes query (CSI c), which every known
+// terminal answers, so its answer marks the end of the batch. Pure: bytes in, answers
+// and the rest out, tested without a terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vr {
+
+struct term_answers {
+    int cpr_row = 0, cpr_col = 0;   // the last cursor position report, 1-based; 0 none
+    bool device_attributes = false; // the answer to CSI c came: nothing more to wait for
+};
+
+// Scans bytes for cursor position reports (CSI row ; col R) and device attributes
+// answers (CSI ? ... c); what is neither (keys typed meanwhile, an answer cut short at
+// the end) is appended to rest in order, for the key decoder.
+void scan_answers(const unsigned char* bytes, std::size_t n, term_answers& got, std::string& rest);
+
+}  // namespace vr
