@@ -7,10 +7,11 @@
 #include "screen/pc/pc.h"
 #include "windows/window.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <span>
 
 namespace vr {
 
@@ -33,36 +34,114 @@ void copy(char* field, std::size_t room, const char* text) {
     field[n] = '\0';
 }
 
-// argv from the words of a command such as VISUAL's, with "sysop.txt" after them; no
-// shell is involved.
-bool start_with_words(const char* words) {
-    if (words == nullptr) return false;
-    std::vector<std::string> parts;
-    for (const char* p = words; *p != '\0';) {
-        while (*p == ' ' || *p == '\t') ++p;
-        const char* start = p;
-        while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-        if (p > start) parts.emplace_back(start, p);
-    }
-    if (parts.empty()) return false;
-    std::vector<const char*> argv;
-    for (const std::string& w : parts) argv.push_back(w.c_str());
-    argv.push_back("sysop.txt");
-    argv.push_back(nullptr);
-    return pc_spawn(argv[0], argv.data()) != -1;
+// Room for an editor command's words: more than any VISUAL or EDITOR in practice; a longer
+// one counts as one that cannot start.
+constexpr std::size_t editor_text_room = 4096;
+constexpr std::size_t editor_words_max = 64;
+
+// The words stored so far: len bytes of buf, count starts in words.
+struct word_store {
+    std::span<char> buf;
+    std::span<const char*> words;
+    std::size_t len, count;
+    bool open;                        // a word has begun and has not been ended
+};
+
+bool begin_word(word_store& s) noexcept {
+    if (s.open) return true;
+    if (s.count == s.words.size()) return false;
+    s.words[s.count++] = s.buf.data() + s.len;
+    s.open = true;
+    return true;
 }
 
-// edit.com as the PC had it; on Linux usually the system's editor instead.
-void start_editor() {
+// Adds c to the open word, beginning one if none is; false when it does not fit.
+bool store(word_store& s, char c) noexcept {
+    if (!begin_word(s) || s.len == s.buf.size()) return false;
+    s.buf[s.len++] = c;
+    return true;
+}
+
+// Ends the open word with its '\0'; false when that does not fit.
+bool end_word(word_store& s) noexcept {
+    if (!s.open) return true;
+    if (s.len == s.buf.size()) return false;
+    s.buf[s.len++] = '\0';
+    s.open = false;
+    return true;
+}
+
+// The inside of '...' whose opening quote is at p: its closing quote, or null when there
+// is none or the text does not fit.
+const char* single_quoted(word_store& s, const char* p) noexcept {
+    if (!begin_word(s)) return nullptr;
+    for (++p; *p != '\''; ++p)
+        if (*p == '\0' || !store(s, *p)) return nullptr;
+    return p;
+}
+
+// The inside of "..." whose opening quote is at p, as single_quoted.
+const char* double_quoted(word_store& s, const char* p) noexcept {
+    if (!begin_word(s)) return nullptr;
+    for (++p; *p != '"'; ++p) {
+        if (*p == '\0') return nullptr;
+        if (*p == '\\' && p[1] == '\n') {
+            ++p;
+            continue;
+        }
+        if (*p == '\\' && p[1] != '\0' && std::strchr("\"\\$`", p[1]) != nullptr) ++p;
+        if (!store(s, *p)) return nullptr;
+    }
+    return p;
+}
+
+// A Unix program from the words of command, with "sysop.txt" after them, looked up as
+// execvp does; false when there are no words, they cannot be split, or it did not start.
+bool start_unix_editor(const char* command) noexcept {
+    std::array<char, editor_text_room> buf;
+    std::array<const char*, editor_words_max + 2> argv{};   // the words, "sysop.txt", null
+    const int n = split_words(command, buf, std::span(argv).first(editor_words_max));
+    if (n <= 0) return false;
+    argv[static_cast<std::size_t>(n)] = "sysop.txt";
+    argv[static_cast<std::size_t>(n) + 1] = nullptr;
+    return pc_spawnp(argv[0], argv.data()) != -1;
+}
+
+// edit.com as the PC had it, looked up as the PC's loader did. On Linux usually the
+// system's editor instead: these are Unix programs, so the current directory is searched
+// only where PATH says so, and an editor planted there is not started by surprise.
+void start_editor() noexcept {
     const char* const argv[] = {"edit.com", "sysop.txt", nullptr};
     if (pc_spawn("edit.com", argv) != -1) return;
-    if (start_with_words(std::getenv("VISUAL"))) return;
-    if (start_with_words(std::getenv("EDITOR"))) return;
-    if (start_with_words("editor")) return;
-    start_with_words("vi");
+    const std::array<const char*, 4> fallbacks = {std::getenv("VISUAL"), std::getenv("EDITOR"), "editor", "vi"};
+    for (const char* command : fallbacks)
+        if (start_unix_editor(command)) return;
 }
 
 }  // namespace
+
+int split_words(const char* text, std::span<char> buf, std::span<const char*> words) noexcept {
+    if (text == nullptr) return 0;
+    word_store s{buf, words, 0, 0, false};
+    for (const char* p = text; *p != '\0'; ++p) {
+        bool ok = true;
+        if (*p == ' ' || *p == '\t' || *p == '\n') {
+            ok = end_word(s);
+        } else if (*p == '\\') {
+            ++p;                              // the escaped character, or the newline to drop
+            if (*p == '\0') return -1;
+            if (*p != '\n') ok = store(s, *p);
+        } else if (*p == '\'') {
+            ok = (p = single_quoted(s, p)) != nullptr;
+        } else if (*p == '"') {
+            ok = (p = double_quoted(s, p)) != nullptr;
+        } else {
+            ok = store(s, *p);
+        }
+        if (!ok) return -1;
+    }
+    return end_word(s) ? static_cast<int>(s.count) : -1;
+}
 
 void title() noexcept { wtitle("READ ACCESS", 2, 0x1E); }
 void title2() noexcept { wtitle(" To Whom: ", 2, 0x1E); }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,30 +204,74 @@ TEST(run, APosterThatCannotStartStillEndsWithZero) {
     EXPECT_NE(pc.poster(), nullptr);
 }
 
+// Sets (or, for null, unsets) an environment variable for one scope, then puts back what
+// was there.
+struct env_setting {
+    const char* name;
+    bool had;
+    std::string old;
+    env_setting(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+        if (had) old = std::getenv(n);
+        value ? setenv(n, value, 1) : unsetenv(n);
+    }
+    ~env_setting() { had ? setenv(name, old.c_str(), 1) : unsetenv(name); }
+    env_setting(const env_setting&) = delete;
+    env_setting& operator=(const env_setting&) = delete;
+};
+
+// A start as "lookup name [argv0][argv1]...", so that blanks and empty arguments show.
+std::string start_text(const vpc_spawn_record& s) {
+    std::string t = std::string(s.lookup == spawn_dos ? "dos " : s.lookup == spawn_unix ? "unix " : "? ") + s.name + " ";
+    for (const std::string& a : s.argv) t += "[" + a + "]";
+    return t;
+}
+
 TEST(run, WithoutEditComTheSystemEditorIsStarted) {
-    const struct { const char* visual; const char* editor; std::vector<std::string> argv; } cases[] = {
-        {"myed -w", "other", {"myed", "-w", "sysop.txt"}},
-        {nullptr, "  nano  -R ", {"nano", "-R", "sysop.txt"}},
-        {nullptr, nullptr, {"editor", "sysop.txt"}},
+    const std::string poster = "dos varn [varn][/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT]";
+    const std::string edit_com = "dos edit.com [edit.com][sysop.txt]";
+    const struct {
+        const char* visual;
+        const char* editor;
+        std::vector<std::string> failing;    // names that cannot be started
+        std::vector<std::string> starts;     // between edit.com and the poster
+    } cases[] = {
+        {"myed -w", "other", {"edit.com"}, {"unix myed [myed][-w][sysop.txt]"}},
+        {nullptr, "  nano  -R ", {"edit.com"}, {"unix nano [nano][-R][sysop.txt]"}},
+        {nullptr, nullptr, {"edit.com"}, {"unix editor [editor][sysop.txt]"}},
+        {"myed", nullptr, {"edit.com", "myed"}, {"unix myed [myed][sysop.txt]", "unix editor [editor][sysop.txt]"}},
+        {"myed", "other", {"edit.com", "myed"}, {"unix myed [myed][sysop.txt]", "unix other [other][sysop.txt]"}},
+        {nullptr, nullptr, {"edit.com", "editor"}, {"unix editor [editor][sysop.txt]", "unix vi [vi][sysop.txt]"}},
+        {"myed", "other", {"edit.com", "myed", "other", "editor", "vi"},
+         {"unix myed [myed][sysop.txt]", "unix other [other][sysop.txt]", "unix editor [editor][sysop.txt]",
+          "unix vi [vi][sysop.txt]"}},
+        {"myed", "other", {}, {}},                                   // edit.com started: nothing else
+        {"emacsclient -a \"\"", nullptr, {"edit.com"}, {"unix emacsclient [emacsclient][-a][][sysop.txt]"}},
+        {"'/opt/my editor/ed' --wait", nullptr, {"edit.com"},
+         {"unix /opt/my editor/ed [/opt/my editor/ed][--wait][sysop.txt]"}},
+        {"\"$HOME/bin/ed\" ~/notes '*'", nullptr, {"edit.com"},
+         {"unix $HOME/bin/ed [$HOME/bin/ed][~/notes][*][sysop.txt]"}},
+        {"'open", "ed", {"edit.com"}, {"unix ed [ed][sysop.txt]"}},   // cannot be split: skipped
+        {"ed\\", "nano", {"edit.com"}, {"unix nano [nano][sysop.txt]"}},
+        {"myed", "\"open", {"edit.com", "myed"}, {"unix myed [myed][sysop.txt]", "unix editor [editor][sysop.txt]"}},
+        {" \t ", "", {"edit.com"}, {"unix editor [editor][sysop.txt]"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.argv[0]);
+        SCOPED_TRACE(std::string("VISUAL=") + (c.visual ? c.visual : "(unset)") +
+                     " EDITOR=" + (c.editor ? c.editor : "(unset)"));
         run_pc pc;
-        c.visual ? setenv("VISUAL", c.visual, 1) : unsetenv("VISUAL");
-        c.editor ? setenv("EDITOR", c.editor, 1) : unsetenv("EDITOR");
-        vpc().on_spawn = [](const vpc_spawn_record& s) { return s.name == "edit.com" ? -1 : 0; };
-        sender();
-        choose(1, 3);
-        rest();
-        choose(0, 0);
-        key(key_enter);
+        const env_setting visual("VISUAL", c.visual), editor("EDITOR", c.editor);
+        vpc().on_spawn = [&c](const vpc_spawn_record& s) {
+            return std::find(c.failing.begin(), c.failing.end(), s.name) != c.failing.end() ? -1 : 0;
+        };
+        plain_run();
         pc.go();
-        ASSERT_GE(vpc().spawns.size(), 2u);
-        EXPECT_EQ(vpc().spawns[1].argv, c.argv);
-        EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT");
+        std::vector<std::string> expected{edit_com};
+        expected.insert(expected.end(), c.starts.begin(), c.starts.end());
+        expected.push_back(poster);
+        std::vector<std::string> seen;
+        for (const auto& s : vpc().spawns) seen.push_back(start_text(s));
+        EXPECT_EQ(seen, expected);
     }
-    unsetenv("VISUAL");
-    unsetenv("EDITOR");
 }
 
 TEST(run, FieldsFilledToTheirRoom) {
@@ -400,6 +446,69 @@ TEST(splitpath, DirectoryNameAndExtensionUncut) {
         EXPECT_STREQ(dir, c.dir);
         EXPECT_STREQ(file, c.file);
         EXPECT_STREQ(ext, c.ext);
+    }
+}
+
+TEST(splitwords, AsAShellSplitsButNothingExpanded) {
+    const struct {
+        const char* text;
+        int result;                          // the count, or -1
+        std::vector<std::string> words;
+        std::size_t buf_room = 256;          // exact room: AddressSanitizer sees a write past it
+        std::size_t words_room = 16;
+    } cases[] = {
+        {"vi", 1, {"vi"}},
+        {"nano -R", 2, {"nano", "-R"}},
+        {"  a   b  ", 2, {"a", "b"}},
+        {"a\tb\nc", 3, {"a", "b", "c"}},
+        {"", 0, {}},
+        {" \t\n ", 0, {}},
+        {nullptr, 0, {}},
+        {"'a b' c", 2, {"a b", "c"}},
+        {"'a\"b\\c$d\\'", 1, {"a\"b\\c$d\\"}},                   // nothing special inside '...'
+        {"\"a \\\" \\\\ \\$ \\` \\x 'q'\"", 1, {"a \" \\ $ ` \\x 'q'"}},
+        {"\"a\\\nb\"", 1, {"ab"}},
+        {"a\\ b \\'x \\\\ \\\"", 4, {"a b", "'x", "\\", "\""}},
+        {"a\\\nb", 1, {"ab"}},
+        {"a \\\n b", 2, {"a", "b"}},
+        {"\\\n", 0, {}},                                         // a continuation alone is no word
+        {"emacsclient -a \"\"", 3, {"emacsclient", "-a", ""}},
+        {"'' ''", 2, {"", ""}},
+        {"a'b'\"c\"d\\ e", 1, {"abcd e"}},                       // adjacent parts are one word
+        {"x'' ''y", 2, {"x", "y"}},
+        {"$HOME/ed ~/f *.txt `id` $(id) \"$HOME\"", 6, {"$HOME/ed", "~/f", "*.txt", "`id`", "$(id)", "$HOME"}},
+        {"a|b;c&d<e>f #g", 2, {"a|b;c&d<e>f", "#g"}},            // no operators, no comments
+        {"'open", -1, {}},
+        {"ed 'open", -1, {}},
+        {"\"open", -1, {}},
+        {"\"a\\\"", -1, {}},                                     // the quote is escaped: still open
+        {"'a\"", -1, {}},
+        {"ed\\", -1, {}},
+        {"ed \\", -1, {}},
+        {"\\\\", 1, {"\\"}},
+        {"abc", 1, {"abc"}, 4},                                  // "abc" and its '\0' just fit
+        {"abc", -1, {}, 3},
+        {"abcdef", -1, {}, 2},
+        {"'abcdef'", -1, {}, 2},
+        {"\"abcdef\"", -1, {}, 2},
+        {"a b", -1, {}, 3},
+        {"''", 1, {""}, 1},
+        {"''", -1, {}, 0},
+        {"a b c", 3, {"a", "b", "c"}, 256, 3},
+        {"a b c", -1, {}, 256, 2},
+        {"a ''", -1, {}, 256, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " in " + std::to_string(c.buf_room) + " bytes, " +
+                     std::to_string(c.words_room) + " words");
+        std::vector<char> buf(c.buf_room);
+        std::vector<const char*> words(c.words_room);
+        const int n = split_words(c.text, buf, words);
+        EXPECT_EQ(n, c.result);
+        if (n != c.result) continue;
+        std::vector<std::string> got;
+        for (int i = 0; i < n; ++i) got.emplace_back(words[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(got, c.words);
     }
 }
 

@@ -87,5 +87,64 @@ TEST(lookup, ANameWithADirectoryIsTakenAsIs) {
     EXPECT_EQ(find_program("none/varn", "/usr/bin"), "");
 }
 
+// The system's editors are Unix programs: a program planted in the current directory, with
+// or without a PC suffix, must not be found unless PATH names that directory.
+TEST(lookup, UnixProgramsAsExecvpFindsThem) {
+    scratch s;
+    s.file("vi", true);
+    s.file("nano.EXE", true);
+    s.file("nano.COM", true);
+    s.file("bin/vi", true);                               // stands for /usr/bin/vi
+    s.file("bin/ed.EXE", true);
+    s.file("off/tool", false);                            // not executable
+    fs::create_directories(s.root / "dir/tool");          // a directory
+    fs::create_directories(s.root / "dangling");
+    fs::create_symlink(s.root / "nowhere", s.root / "dangling/tool");
+    s.file("real/target", true);
+    fs::create_symlink(s.root / "real/target", s.root / "real/tool");   // followed
+    const auto at = [&](const char* rel) { return (s.root / rel).string(); };
+    const std::string bin = at("bin"), none = at("none");
+    const struct { const char* name; std::string path; std::string found; } cases[] = {
+        {"vi", bin, at("bin/vi")},                        // not ./vi
+        {"vi", none, ""},
+        {"vi", "/", ""},
+        {"nano", bin, ""},                                // no suffixes, here or in PATH
+        {"nano", ":" + bin, ""},
+        {"ed", bin, ""},
+        {"ed.EXE", bin, at("bin/ed.EXE")},                // the name as it stands
+        {"vi", ":" + bin, "./vi"},                        // an empty entry is the current directory
+        {"vi", bin + ":", at("bin/vi")},
+        {"vi", none + ":", "./vi"},
+        {"vi", none + "::" + bin, "./vi"},
+        {"vi", "", "./vi"},                               // set but empty: one empty entry
+        {"vi", ".", "./vi"},
+        {"vi", none + ":.:" + bin, "./vi"},
+        {"nano", ".", ""},
+        {"nano.EXE", ".", "./nano.EXE"},
+        {"vi", "bin", "bin/vi"},                          // a relative entry
+        {"tool", at("off") + ":" + at("dir") + ":" + at("dangling") + ":" + at("real"), at("real/tool")},
+        {"tool", at("off") + ":" + at("dir"), ""},
+        {"bin/vi", none, "bin/vi"},                       // a name with "/" as it stands
+        {"./vi", bin, "./vi"},
+        {"./nano", bin, ""},
+        {"off/tool", bin, ""},
+        {"dir/tool", bin, ""},
+        {"", ":" + bin, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in PATH=" + c.path);
+        EXPECT_EQ(find_unix_program(c.name, c.path.c_str()), c.found);
+    }
+}
+
+TEST(lookup, UnixProgramsWithPathUnset) {
+    scratch s;
+    s.file("veririre-planted", true);
+    s.file("sh", true);
+    EXPECT_EQ(find_unix_program("veririre-planted", nullptr), "");
+    EXPECT_EQ(find_unix_program("sh", nullptr), "/bin/sh");   // /bin before /usr/bin
+    EXPECT_EQ(find_unix_program("./veririre-planted", nullptr), "./veririre-planted");
+}
+
 }  // namespace
 }  // namespace vr::test
