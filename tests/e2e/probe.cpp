@@ -1,6 +1,7 @@
 // A probe for the terminal back end: shows each key code and the mouse driver's state on
 // the PC screen, so that a script in tmux can check what arrives. 'e' starts edit.com
-// sysop.txt as the dialog does; 'q' ends it.
+// sysop.txt as the dialog does; 'o' overflows the stack (the crash path must still give
+// the terminal back); 'q' ends it.
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
@@ -13,6 +14,15 @@
 using namespace vr;
 
 namespace {
+
+// Recursion that ends only when the stack does: the limit is out of the compiler's sight.
+volatile int overflow_limit = 1 << 30;
+int overflow(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= overflow_limit) return frame[0];
+    return overflow(depth + 1) + frame[0];
+}
 
 void show_mouse() {
     int b = 0, row = 0, col = 0, count = 0, rrow = 0, rcol = 0;
@@ -54,6 +64,7 @@ int main() {
         std::snprintf(line, sizeof line, "key %04X count %d   ", key, ++n);
         prints(2, 0, 0x1E, line);
         if ((key & 0xFF) == 'q') break;
+        if ((key & 0xFF) == 'o') n += overflow(0);
         if ((key & 0xFF) == 'e') {
             const char* const argv[] = {"edit.com", "sysop.txt", nullptr};
             std::snprintf(line, sizeof line, "edit.com gave %d   ", pc_spawn("edit.com", argv));

@@ -1,0 +1,546 @@
+#!/usr/bin/python3
+"""End-to-end cases that need a terminal we control byte by byte.
+
+Usage: pty_cases.py /abs/path/to/veririre /abs/path/to/veririre_probe [CASE...]
+
+Each run gets a pseudo-terminal of its own. The harness plays the terminal: it reads what
+the program writes (or stops reading, to stall it), answers cursor position and device
+attributes queries as a terminal would (or not at all), resizes it and sends it
+signals; the screen is read back through pyte, a terminal emulator library. The program
+runs in a process group of its own under a small parent in the same session, as a job
+of an interactive shell would, so that Ctrl-Z can really stop it.
+"""
+
+import errno
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+import pyte
+
+PROGRAM, PROBE = sys.argv[1], sys.argv[2]
+WANTED = sys.argv[3:]
+WORK = tempfile.mkdtemp(prefix="veririre-pty.")
+SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"
+TITLE_BACK = b"\x1b[23;0;0t"                 # the rest of xterm's rmcup: its title back
+DA_QUERY = b"\x1b[c"
+
+
+def signal_to(run, sig):
+    try:
+        os.kill(run.pid, sig)
+    except ProcessLookupError:
+        pass
+
+
+def write_script(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+
+
+class Run:
+    """One program on a pty of its own, with the harness as its terminal."""
+
+    def __init__(self, name, argv, rows=25, cols=80, env=None, answer_col=2, answers=True,
+                 ignore=(), setup=None, on_output=None):
+        self.name = name
+        self.dir = os.path.join(WORK, name)
+        os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
+        self.rows, self.cols = rows, cols
+        self.answer_col = answer_col          # the column a position report gives
+        self.answers = answers                # answer queries at all
+        self.on_output = on_output            # called with each chunk, may write back
+        self.out = bytearray()
+        self.reading = threading.Event()
+        self.reading.set()
+        self.lock = threading.Lock()
+        self.scanned = 0
+        self.master, self.slave = os.openpty()
+        self.resize(rows, cols)
+        if setup:
+            setup(self)
+        self.before = termios.tcgetattr(self.slave)
+        full_env = {"PATH": os.path.join(self.dir, "bin") + ":/usr/bin:/bin", "TERM": "xterm-256color",
+                    "LANG": "C.UTF-8", "HOME": self.dir, "ASAN_OPTIONS": "detect_leaks=0"}
+        full_env.update(env or {})
+        pid_pipe = os.pipe()
+        self.parent = os.fork()
+        if self.parent == 0:
+            self._child(argv, full_env, ignore, pid_pipe)
+        os.close(pid_pipe[1])
+        self.pid = int(os.read(pid_pipe[0], 32).decode())
+        os.close(pid_pipe[0])
+        self.status = None
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _child(self, argv, env, ignore, pid_pipe):
+        try:
+            os.setsid()
+            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
+            os.close(self.master)
+            pid = os.fork()
+            if pid == 0:
+                os.setpgid(0, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(self.slave, fd)
+                import resource
+                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+                for sig in (signal.SIGPIPE, signal.SIGXFSZ):   # Python ignores these
+                    signal.signal(sig, signal.SIG_DFL)
+                for sig in ignore:
+                    signal.signal(sig, signal.SIG_IGN)
+                os.chdir(self.dir)
+                os.execve(argv[0], argv, env)
+            os.setpgid(pid, pid)
+            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+            os.tcsetpgrp(self.slave, pid)
+            os.write(pid_pipe[1], str(pid).encode())
+            # The parent stays, as a shell would, until the program has ended; it hands
+            # the status on as its own exit code (signal n: 128 + n).
+            while True:
+                _, st = os.waitpid(pid, os.WUNTRACED)
+                if os.WIFSTOPPED(st):
+                    continue
+                code = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
+                with open(os.path.join(self.dir, "status"), "w") as f:
+                    f.write("%d\n" % code)
+                os._exit(0)
+        finally:
+            os._exit(1)
+
+    def _read(self):
+        while True:
+            self.reading.wait()
+            try:
+                r, _, _ = select.select([self.master], [], [], 0.05)
+                if not r:
+                    continue
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self.lock:
+                self.out += data
+                self._answer()
+            if self.on_output:
+                self.on_output(self, data)
+
+    def _answer(self):
+        """Answers the queries in what arrived, as the terminal would."""
+        while True:
+            cpr = self.out.find(b"\x1b[6n", self.scanned)
+            da = self.out.find(DA_QUERY, self.scanned)
+            found = [i for i in (cpr, da) if i >= 0]
+            if not found:
+                self.scanned = max(self.scanned, len(self.out) - 3)
+                return
+            at = min(found)
+            if at == cpr:
+                self.scanned = at + 4
+                if self.answers:
+                    self.send(b"\x1b[1;%dR" % self.answer_col)
+            else:
+                self.scanned = at + 3
+                if self.answers and not getattr(self, "hold_da", False):
+                    self.send(b"\x1b[?1;2c")
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def resize(self, rows, cols):
+        self.rows, self.cols = rows, cols
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def output(self):
+        with self.lock:
+            return bytes(self.out)
+
+    def screen(self, since=0):
+        scr = pyte.Screen(self.cols, self.rows)
+        stream = pyte.ByteStream(scr)
+        stream.feed(self.output()[since:])
+        return scr
+
+    def text(self, since=0):
+        return "\n".join(self.screen(since).display)
+
+    def wait_text(self, text, timeout=10.0):
+        until = time.time() + timeout
+        while time.time() < until:
+            if text in self.text():
+                return True
+            time.sleep(0.05)
+        return False
+
+    def ended(self, timeout=10.0):
+        path = os.path.join(self.dir, "status")
+        until = time.time() + timeout
+        while time.time() < until:
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                with open(path) as f:
+                    self.status = int(f.read())
+                return True
+            time.sleep(0.01)
+        return False
+
+    def state(self):
+        try:
+            with open("/proc/%d/stat" % self.pid) as f:
+                return f.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            return "gone"
+
+    def cpu_and_wakeups(self):
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        ticks = int(fields[11]) + int(fields[12])
+        switches = 0
+        with open("/proc/%d/status" % self.pid) as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    switches += int(line.split()[1])
+        return ticks, switches
+
+    def given_back(self):
+        """The terminal as it was: modes, and full screen, reporting and paste left."""
+        why = []
+        if termios.tcgetattr(self.slave) != self.before:
+            why.append("terminal modes differ from before the run")
+        tail = self.output()
+        last_in = tail.rfind(SMCUP)
+        last_out = tail.rfind(RMCUP)
+        if last_out < last_in:
+            why.append("full-screen mode not left at the end")
+        end = tail[last_in:]
+        for mode, what in ((b"\x1b[?1000l", "mouse reporting"), (b"\x1b[?2004l", "bracketed paste")):
+            if mode not in end:
+                why.append(what + " not switched off")
+        return why
+
+    def kill(self):
+        for pid in (self.pid, self.parent):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        self.reading.set()
+
+
+def stand_ins(run, editor_body="exit 0\n"):
+    bin_dir = os.path.join(run.dir, "bin")
+    write_script(os.path.join(bin_dir, "varn"),
+                 '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/varn.rec"\nexit 0\n' % run.dir)
+    write_script(os.path.join(bin_dir, "edit.com"), "#!/bin/sh\n" + editor_body)
+
+
+failures = []
+
+
+def check(name, ok, why):
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + why), flush=True)
+    if not ok:
+        failures.append(name)
+
+
+def start(name, **kw):
+    run = Run(name, [PROGRAM], **kw)
+    stand_ins(run)
+    return run
+
+
+def probe(name, editor_body="exit 0\n", **kw):
+    run = Run(name, [PROBE], **kw)
+    stand_ins(run, editor_body)
+    return run
+
+
+# ---- the cases ---------------------------------------------------------------------------
+
+def case_signal_burst():
+    """2,000 resizes and continues in a burst: afterwards no wake-ups while waiting, and
+    the screen at the last size."""
+    run = start("burst")
+    if not run.wait_text("From:"):
+        return check("burst", False, "From: never showed:\n" + run.text())
+    before = run.screen()
+    row0 = next(i for i, l in enumerate(before.display) if "From:" in l)
+    col0 = before.display[row0].index("From:")
+    for i in range(2000):                        # bursts of ten, as a dragged edge sends them
+        if i % 2:
+            run.resize(30 + i % 3, 100 + i % 5)
+        else:
+            signal_to(run, signal.SIGCONT)
+        if i % 10 == 9:
+            time.sleep(0.002)
+    run.resize(31, 100)
+    mark = len(run.output())
+    time.sleep(1.0)
+    t0, w0 = run.cpu_and_wakeups()
+    time.sleep(2.0)
+    t1, w1 = run.cpu_and_wakeups()
+    scr = run.screen()
+    want_row, want_col = row0 + 3, col0 + 10
+    line = scr.display[want_row] if want_row < len(scr.display) else ""
+    placed = line[want_col:want_col + 5] == "From:"
+    print("     burst: %d CPU ticks and %d wake-ups in 2 s of waiting afterwards; %d bytes after"
+          % (t1 - t0, w1 - w0, len(run.output()) - mark))
+    check("burst: idle afterwards", w1 == w0 and t1 - t0 <= 1,
+          "%d wake-ups, %d ticks of CPU in 2 s" % (w1 - w0, t1 - t0))
+    check("burst: the last size shown", placed, "row %d is %r" % (want_row, line))
+    run.kill()
+
+
+ENDING = ["USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU", "XFSZ", "TRAP", "SYS", "TERM", "HUP",
+          "INT", "QUIT", "PIPE", "SEGV", "ABRT", "BUS", "FPE", "ILL", "PWR", "RTMIN"]
+
+
+def case_ending_signals():
+    """Every signal whose default ends the process gives the terminal back first and
+    ends by the same signal."""
+    runs = {s: start("sig-" + s) for s in ENDING}
+    for s, run in runs.items():
+        if not run.wait_text("From:"):
+            check("SIG%s" % s, False, "From: never showed")
+            continue
+        sig = getattr(signal, "SIG" + s)
+        signal_to(run, sig)
+    for s, run in runs.items():
+        sig = getattr(signal, "SIG" + s)
+        if not run.ended(5):
+            check("SIG%s" % s, False, "still running 5 s later (state %s)" % run.state())
+            run.kill()
+            continue
+        why = run.given_back()
+        if run.status != 128 + sig:
+            why.append("status %d, not %d" % (run.status, 128 + sig))
+        check("SIG%s: terminal given back, status %d" % (s, 128 + sig), not why, "; ".join(why))
+
+
+def case_ignored_at_start():
+    run = start("ignored", ignore=(signal.SIGHUP, signal.SIGINT))
+    if not run.wait_text("From:"):
+        return check("ignored", False, "From: never showed")
+    signal_to(run, signal.SIGHUP)
+    signal_to(run, signal.SIGINT)
+    time.sleep(0.5)
+    alive = not run.ended(0.1)
+    run.send(b"x")
+    typed = run.wait_text("From: X", 3)
+    check("SIGHUP and SIGINT ignored at start stay ignored", alive and typed,
+          "ended with %s" % run.status if not alive else "typing stopped:\n" + run.text())
+    signal_to(run, signal.SIGTERM)
+    run.ended(5)
+
+
+def case_stack_overflow():
+    run = probe("overflow")
+    if not run.wait_text("probe ready"):
+        return check("stack overflow", False, "the probe never showed")
+    run.send(b"o")
+    if not run.ended(10):
+        run.kill()
+        return check("stack overflow", False, "still running")
+    why = run.given_back()
+    if run.status != 128 + signal.SIGSEGV:
+        why.append("status %d" % run.status)
+    check("stack overflow: the crash handler runs on its own stack, terminal given back", not why,
+          "; ".join(why))
+
+
+def nonblocking(fd):
+    return fcntl.fcntl(fd, fcntl.F_GETFL) & os.O_NONBLOCK != 0
+
+
+def case_nonblocking_terminal():
+    """Another program set O_NONBLOCK on the shared terminal: frames still arrive whole,
+    and the flag is put back at the end."""
+    def setup(run):
+        fcntl.fcntl(run.slave, fcntl.F_SETFL, fcntl.fcntl(run.slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+        run.reading.clear()                      # the terminal is slow at first
+    run = start("nonblock", setup=setup)
+    time.sleep(0.5)
+    cleared = not nonblocking(run.slave)
+    run.reading.set()
+    ok = run.wait_text("From:")
+    for i in range(6):                           # a few full repaints, read slowly
+        run.reading.clear()
+        run.resize(25, 80 + (i % 2))
+        time.sleep(0.15)
+        run.reading.set()
+        time.sleep(0.1)
+    run.resize(25, 80)
+    time.sleep(0.5)
+    scr = run.screen()
+    rows_whole = all(scr.display[r][:3] == "\u2591\u2591\u2591" and scr.display[r][-3:] == "\u2591\u2591\u2591"
+                     for r in (0, 1, 2, 20, 21, 22, 23, 24))
+    signal_to(run, signal.SIGTERM)
+    run.ended(5)
+    why = run.given_back()
+    if not cleared:
+        why.append("O_NONBLOCK still set while the program held the terminal")
+    if not ok or not rows_whole:
+        why.append("screen incomplete:\n" + "\n".join(scr.display))
+    if not nonblocking(run.slave):
+        why.append("O_NONBLOCK not put back")
+    check("O_NONBLOCK on the shared terminal: whole frames, flag put back", not why, "; ".join(why))
+
+
+def case_stalled_terminal():
+    """A terminal that stops reading: the ending signals still end the program soon."""
+    for name in ("TERM", "HUP", "INT"):
+        run = start("stalled-" + name)
+        if not run.wait_text("From:"):
+            check("stalled " + name, False, "From: never showed")
+            continue
+        run.reading.clear()
+        for i in range(12):                      # full repaints until the pty is full
+            run.resize(25 + i % 2, 80)
+            time.sleep(0.03)
+        time.sleep(0.3)
+        stuck = run.state()
+        t0 = time.time()
+        signal_to(run, getattr(signal, "SIG" + name))
+        ended = run.ended(5)
+        took = time.time() - t0
+        modes = termios.tcgetattr(run.slave) == run.before
+        run.reading.set()
+        print("     stalled terminal, SIG%s: ended %.3f s after the signal (state before: %s)"
+              % (name, took, stuck))
+        check("stalled terminal: SIG%s ends it, modes back" % name,
+              ended and took < 1.0 and modes and run.status == 128 + getattr(signal, "SIG" + name),
+              "ended=%s after %.2f s, status %s, modes back %s" % (ended, took, run.status, modes))
+        if not ended:
+            run.kill()
+
+
+def case_ctrl_z_never_on_normal_screen():
+    """Stops in the middle of drawing: between leaving full-screen mode and taking it
+    again, the terminal gets nothing."""
+    run = start("ctrl-z")
+    if not run.wait_text("From:"):
+        return check("ctrl-z", False, "From: never showed")
+    stops = 0
+    for i in range(300):
+        run.resize(25 + i % 2, 80 + i % 3)       # a frame on its way
+        signal_to(run, signal.SIGTSTP)
+        until = time.time() + 3
+        while run.state() != "T" and time.time() < until:
+            time.sleep(0.001)
+        if run.state() == "T":
+            stops += 1
+        signal_to(run, signal.SIGCONT)
+    run.resize(25, 80)
+    time.sleep(0.5)
+    data = run.output()
+    leaks = []
+    at = 0
+    while True:
+        leave = data.find(RMCUP, at)
+        if leave < 0:
+            break
+        enter = data.find(SMCUP, leave)
+        between = data[leave + len(RMCUP):enter if enter >= 0 else len(data)]
+        if between.startswith(TITLE_BACK):
+            between = between[len(TITLE_BACK):]
+        if between:
+            leaks.append(between[:40])
+        at = leave + 1
+    run.send(b"z")
+    typed = run.wait_text("From: Z", 3)
+    check("ctrl-z: %d stops, no frame bytes on the normal screen" % stops,
+          not leaks and stops == 300 and typed,
+          "%d hand-backs with bytes after leaving, e.g. %r; typing after: %s" % (len(leaks), leaks[:3], typed))
+    signal_to(run, signal.SIGTERM)
+    run.ended(5)
+
+
+def case_reports_in_flight():
+    """A mouse report already on its way when reporting is switched off is not typed
+    into the started program."""
+    def on_output(run, data):
+        if not run.started or run.reports_sent or b"\x1b[?1000l" not in data:
+            return
+        run.reports_sent = True
+        run.send(b"\x1b[<35;12;5M\x1b[<0;12;5M")   # in flight as reporting went off
+        if DA_QUERY in data:
+            time.sleep(0.02)
+            run.send(b"\x1b[?1;2c")
+    editor = ('stty -icanon min 0 time 5 2>/dev/null\n'
+              'dd bs=1 count=64 of="$PWD/editor.in" 2>/dev/null\nexit 0\n')
+    run = probe("in-flight", editor_body=editor, on_output=on_output)
+    run.started = run.reports_sent = False
+    if not run.wait_text("probe ready"):
+        return check("in flight", False, "the probe never showed")
+    run.hold_da = run.started = True
+    run.send(b"e")
+    ok = run.wait_text("edit.com gave 0", 5)
+    run.hold_da = False
+    path = os.path.join(run.dir, "editor.in")
+    got = open(path, "rb").read() if os.path.exists(path) else b"?"
+    run.send(b"q")
+    run.ended(5)
+    check("reports in flight at hand-back never reach the started program",
+          ok and run.reports_sent and got == b"",
+          "editor read %r; reports sent %s; editor returned: %s" % (got, run.reports_sent, ok))
+
+
+def case_wide_glyphs():
+    """A terminal that draws the ambiguous-width glyphs two cells wide gets the line-drawing
+    set and ASCII instead; one that draws them narrow, or answers nothing, gets UTF-8."""
+    layouts = {}
+    for name, col, answers in (("narrow", 2, True), ("wide", 3, True), ("silent", 2, False)):
+        run = start("glyphs-" + name, answer_col=col, answers=answers)
+        shown = run.wait_text("One message")
+        data = run.output()
+        frames = data[data.find(b"\x1b[c") + 3:]
+        utf8 = any(b >= 0x80 for b in frames)
+        lines = run.screen().display
+        layouts[name] = [(r, l.find("One message")) for r, l in enumerate(lines) if "One message" in l]
+        want_utf8 = name != "wide"
+        check("glyphs %s: %s" % (name, "UTF-8" if want_utf8 else "line-drawing set and ASCII only"),
+              shown and utf8 == want_utf8 and (want_utf8 or b"\x1b(0" in frames),
+              "shown %s, UTF-8 bytes %s" % (shown, utf8))
+        signal_to(run, signal.SIGTERM)
+        run.ended(5)
+    check("glyphs: the same layout whatever the width", layouts["wide"] == layouts["narrow"] == layouts["silent"],
+          repr(layouts))
+
+
+CASES = {
+    "burst": case_signal_burst,
+    "signals": case_ending_signals,
+    "ignored": case_ignored_at_start,
+    "overflow": case_stack_overflow,
+    "nonblock": case_nonblocking_terminal,
+    "stalled": case_stalled_terminal,
+    "ctrl-z": case_ctrl_z_never_on_normal_screen,
+    "in-flight": case_reports_in_flight,
+    "glyphs": case_wide_glyphs,
+}
+
+
+def main():
+    t0 = time.time()
+    try:
+        for name, fn in CASES.items():
+            if not WANTED or name in WANTED:
+                fn()
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
+    print("pty cases: %d failed, %.1f s" % (len(failures), time.time() - t0))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
