@@ -10,6 +10,7 @@
 
 #include "screen/cells.h"
 #include "screen/pc/cp437.h"
+#include "screen/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,23 +77,16 @@ bool matches(const std::string& pattern, const char* name) {
 std::string screen_text(const std::string& real) {
     std::string out;
     for (std::size_t i = 0; i < real.size();) {
-        const unsigned char b = static_cast<unsigned char>(real[i]);
-        std::size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-        char32_t u = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len > 0 && b < 0xF8 && i + len <= real.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const unsigned char c = static_cast<unsigned char>(real[i + k]);
-            ok = (c & 0xC0) == 0x80;
-            u = u << 6 | (c & 0x3F);
-        }
-        if (!ok) {                       // not UTF-8: one byte we cannot name
+        const utf8_seq s = utf8_decode(reinterpret_cast<const unsigned char*>(real.data()) + i,
+                                       real.size() - i);
+        if (s.kind != utf8_seq::complete) {   // not UTF-8: one byte we cannot name
             out += '?';
             ++i;
             continue;
         }
-        const int code = u < 0x20 ? static_cast<int>(u) : cp437_from_unicode(u);
+        const int code = s.code < 0x20 ? static_cast<int>(s.code) : cp437_from_unicode(s.code);
         out += code > 0 ? static_cast<char>(code) : '?';
-        i += len;
+        i += s.len;
     }
     return out;
 }

@@ -5,11 +5,13 @@
 // - the events depend only on where an Esc wait ran out, never on how the reads split
 //   the bytes: the same bytes decoded in one piece per wait give the same events;
 // - once the last wait has run out nothing is held (no sequence stays half read), and a
-//   lone ESC after all that is exactly the Esc key.
+//   lone ESC after all that is exactly the Esc key, once an end marker has closed any
+//   paste still open (inside one an ESC is dropped).
 //
-// Input: a flags byte (bit 0 UTF-8, bits 1-2 which terminal's key strings are taught),
-// a byte for the Esc wait (times 40 ms), then pieces, each a length byte (low 6 bits),
-// a time step byte (low 7 bits in ms, times 100 with bit 7) and that many bytes.
+// Input: a flags byte (bit 0 UTF-8, bits 1-2 which key strings are taught: none, xterm's,
+// the Linux console's, the odd set), a byte for the Esc wait (times 40 ms), then pieces,
+// each a length byte (low 6 bits), a time step byte (low 7 bits in ms, times 100 with
+// bit 7) and that many bytes.
 #include "screen/pc/term/decode.h"
 
 #include <cstddef>
@@ -22,8 +24,9 @@ namespace {
 
 using vr::term_event;
 
-// Key strings as terminfo gives them for a few terminals; none is a prefix of another,
-// as in every real description.
+// Key strings as terminfo gives them for a few terminals, none a prefix of another as in
+// every real description; and an odd set of strings that start longer ones, some of them
+// the start of built-in sequences and of the paste markers.
 constexpr struct { const char* seq; uint16_t code; } xterm_keys[] = {
     {"\x1bOA", 0x4800}, {"\x1bOB", 0x5000}, {"\x1bOD", 0x4B00}, {"\x1bOC", 0x4D00},
     {"\x1bOH", 0x4700}, {"\x1bOF", 0x4F00}, {"\x1b[5~", 0x4900}, {"\x1b[6~", 0x5100},
@@ -32,6 +35,9 @@ constexpr struct { const char* seq; uint16_t code; } xterm_keys[] = {
 }, linux_keys[] = {
     {"\x1b[A", 0x4800}, {"\x1b[B", 0x5000}, {"\x1b[1~", 0x4700}, {"\x1b[4~", 0x4F00},
     {"\x1b[[A", 0x3B00}, {"\x1b[[E", 0x3F00}, {"\x1b[17~", 0x4000},
+}, odd_keys[] = {
+    {"\x1b#", 0x4700}, {"\x1b#1", 0x3B00}, {"\x1b#1;", 0x3C00}, {"\x1b[2", 0x5200},
+    {"\x1b[20", 0x5300},
 };
 
 [[noreturn]] void fail(const char* what) {
@@ -71,6 +77,8 @@ void init(vr::key_decoder& d, uint8_t flags, int delay) {
         for (const auto& k : xterm_keys) vr::decoder_add(d, k.seq, k.code);
     if ((flags & 6) == 4)
         for (const auto& k : linux_keys) vr::decoder_add(d, k.seq, k.code);
+    if ((flags & 6) == 6)
+        for (const auto& k : odd_keys) vr::decoder_add(d, k.seq, k.code);
 }
 
 }  // namespace
@@ -120,6 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     end_segment();
     check_events(got);
     if (!same(got, want)) fail("the events depend on how the reads split the bytes");
+    if (d.in_paste != whole.in_paste) fail("being in a paste depends on how the reads split");
+
+    // Whatever came before, an end marker ends a paste still open and gives no event.
+    if (d.in_paste) {
+        std::vector<term_event> end;
+        const unsigned char paste_end[] = {0x1B, '[', '2', '0', '1', '~'};
+        vr::decoder_feed(d, paste_end, sizeof paste_end, now + 1, end);
+        if (!end.empty() || d.in_paste || d.nheld != 0)
+            fail("an end marker did more than end the paste");
+    }
 
     // Whatever came before, a lone ESC is Esc once its wait runs out.
     std::vector<term_event> esc;

@@ -39,6 +39,26 @@ std::string decode(const std::string& bytes, bool utf8 = true) {
     return show(out);
 }
 
+// Feeds each read 10 ms after the one before, well within the wait; an empty read stands
+// for a pause in which the wait runs out. The decoder first learns the key strings given.
+std::string decode_reads(const std::vector<std::string>& reads, bool utf8 = true,
+                         const std::vector<std::pair<const char*, uint16_t>>& keys = {}) {
+    key_decoder d{};
+    decoder_init(d, utf8, delay_ms);
+    for (const auto& [seq, code] : keys) decoder_add(d, seq, code);
+    std::vector<term_event> out;
+    uint64_t t = 0;
+    for (const std::string& r : reads) {
+        if (r.empty())
+            decoder_timeout(d, t += 1000, out);
+        else
+            decoder_feed(d, reinterpret_cast<const unsigned char*>(r.data()), r.size(), t += 10, out);
+    }
+    decoder_timeout(d, t + 1000, out);
+    EXPECT_EQ(d.nheld, 0u) << "bytes still held";
+    return show(out);
+}
+
 TEST(decode, KeysAndMouseReports) {
     const struct { const char* name; std::string bytes; const char* events; } cases[] = {
         {"Enter is CR", "\r", "1C0D"},
@@ -66,7 +86,7 @@ TEST(decode, KeysAndMouseReports) {
         {"Shift-F1, Ctrl-F5", "\x1b[1;2P\x1b[15;5~", "5400 6200"},
         {"keypad in application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "1C0D 0B30 0A39 0D2B"},
         {"e acute typed in UTF-8", "\xc3\xa9", "0082"},
-        {"box line and arrow typed", "\xe2\x94\x80\xe2\x86\x91", "00C4 0018"},
+        {"box line typed", "\xe2\x94\x80", "00C4"},
         {"no code page glyph: dropped", "\xe4\xb8\x80x", "2D78"},
         {"stray continuation byte dropped", "\x80y", "1579"},
         {"focus reports are not keys", "\x1b[I\x1b[Oq", "1071"},
@@ -75,7 +95,7 @@ TEST(decode, KeysAndMouseReports) {
         {"SGR left click", "\x1b[<0;10;5M\x1b[<0;10;5m", "down0 4,9 up0 4,9"},
         {"SGR right click", "\x1b[<2;1;1M\x1b[<2;1;1m", "down1 0,0 up1 0,0"},
         {"SGR motion, with and without a button", "\x1b[<35;80;25M\x1b[<32;3;4M", "move 24,79 move 3,2"},
-        {"SGR wheel and middle button ignored", "\x1b[<64;5;5M\x1b[<1;5;5M\x1b[<1;5;5m", ""},
+        {"SGR middle button ignored", "\x1b[<1;5;5M\x1b[<1;5;5m", ""},
         {"SGR with modifiers still clicks", "\x1b[<16;2;2M", "down0 1,1"},
         {"X10 click and bare release", "\x1b[M !!\x1b[M#!!", "down0 0,0 up0 0,0"},
         {"X10 right press then bare release", std::string("\x1b[M\"*+\x1b[M#*+"), "down1 10,9 up1 10,9"},
@@ -87,6 +107,123 @@ TEST(decode, KeysAndMouseReports) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode(c.bytes), c.events);
+    }
+}
+
+// Motion never clicks (a click is Enter), the wheel is Up and Down, and no button the PC
+// mouse lacks stands in for one it has.
+TEST(decode, MouseButtonsMotionAndWheel) {
+    const struct { const char* name; std::string bytes; const char* events; } cases[] = {
+        {"SGR motion with no button and no motion bit", "\x1b[<3;5;6M", "move 5,4"},
+        {"no button with Shift, Meta, Ctrl, all three, the motion bit, everything",
+         "\x1b[<7;1;1M\x1b[<11;2;1M\x1b[<19;3;1M\x1b[<31;4;1M\x1b[<35;5;1M\x1b[<63;6;1M",
+         "move 0,0 move 0,1 move 0,2 move 0,3 move 0,4 move 0,5"},
+        {"motion between press and release", "\x1b[<0;1;1M\x1b[<3;2;1M\x1b[<0;2;1m",
+         "down0 0,0 move 0,1 up0 0,1"},
+        {"SGR release of no button: the one down, then nothing",
+         "\x1b[<2;1;1M\x1b[<3;1;1m\x1b[<3;1;1m", "down1 0,0 up1 0,0"},
+        {"SGR release of no button with none down", "\x1b[<3;4;4m", ""},
+        {"modifiers never change the button",
+         "\x1b[<18;1;1M\x1b[<22;1;1m\x1b[<8;2;2M\x1b[<28;2;2m\x1b[<19;3;3M",
+         "down1 0,0 up1 0,0 down0 1,1 up0 1,1 move 2,2"},
+        {"SGR wheel up and down", "\x1b[<64;5;5M\x1b[<65;5;5M", "4800 5000"},
+        {"SGR wheel with modifiers", "\x1b[<68;1;1M\x1b[<73;1;1M\x1b[<80;1;1M\x1b[<93;1;1M",
+         "4800 5000 4800 5000"},
+        {"SGR wheel releases give nothing", "\x1b[<64;1;1M\x1b[<64;1;1m\x1b[<65;1;1m", "4800"},
+        {"wheel tilt ignored", "\x1b[<66;1;1M\x1b[<67;1;1M\x1b[<65;1;1M\x1b[<67;1;1m", "5000"},
+        {"X10 wheel up and down", "\x1b[M`!!\x1b[Ma!!", "4800 5000"},
+        {"X10 wheel with Ctrl and with Shift", "\x1b[Mp!!\x1b[Me!!", "4800 5000"},
+        {"SGR extra buttons, pressed, released, moved",
+         "\x1b[<128;1;1M\x1b[<128;1;1m\x1b[<129;1;1M\x1b[<129;1;1m"
+         "\x1b[<144;1;1M\x1b[<160;2;2M", ""},
+        {"X10 extra buttons", "\x1b[M\xa0!!\x1b[M\xa1!!", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.events);
+    }
+}
+
+// A character whose code page 437 code is a control code would act as that key (the note
+// as Enter, the left arrow as Esc), so it is not typed at all.
+TEST(decode, CharactersWithControlGlyphsAreDropped) {
+    const struct { const char* name; std::string bytes; bool utf8; const char* events; } cases[] = {
+        {"note, left arrow, inverse bullet in UTF-8", "\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98x", true,
+         "2D78"},
+        {"up arrow, pilcrow, house in UTF-8", "\xe2\x86\x91\xc2\xb6\xe2\x8c\x82", true, ""},
+        {"pilcrow and section sign in ISO 8859-1", "\xb6\xa7x", false, "2D78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes, c.utf8), c.events);
+    }
+}
+
+// A paste goes in as typed characters and nothing else, however the reads split it:
+// every row is also fed cut in two at every place, and a byte at a time.
+TEST(decode, BracketedPasteIsCharactersOnly) {
+    const struct { const char* name; std::string bytes; const char* events; } cases[] = {
+        {"a line with its newline", "\x1b[200~ab\r\n\x1b[201~", "1E61 3062"},
+        {"Tab, DEL and Ctrl-A dropped", "\x1b[200~a\tb\x7f\x01\x1b[201~", "1E61 3062"},
+        {"an ESC that begins no marker is dropped alone", "\x1b[200~\x1bx\x1b[A\x1b[201~",
+         "2D78 1A5B 1E41"},
+        {"an ESC just before the end marker", "\x1b[200~\x1b\x1b[201~\x1bx", "2D00"},
+        {"a marker's start that turns into text", "\x1b[200~\x1b[20x\x1b[201~",
+         "1A5B 0332 0B30 2D78"},
+        {"UTF-8 as typed, control glyphs dropped", "\x1b[200~\xc3\xa9\xe2\x99\xaa\x1b[201~",
+         "0082"},
+        {"keys after the paste ended", "\x1b[200~x\r\x1b[201~\x1b[A\x1bx\x1b[1;5C\r",
+         "2D78 4800 2D00 7400 1C0D"},
+        {"a start marker inside a paste changes nothing", "\x1b[200~a\x1b[200~\rb\x1b[201~\r",
+         "1E61 3062 1C0D"},
+        {"a paste that never ends", "\x1b[200~a\rb\x1b", "1E61 3062"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.events);
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            EXPECT_EQ(decode_reads({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.events);
+        }
+        std::vector<std::string> bytes;
+        for (const char b : c.bytes) bytes.emplace_back(1, b);
+        EXPECT_EQ(decode_reads(bytes), c.events) << "a byte at a time";
+    }
+}
+
+// A wait that runs out inside a paste drops what was held and leaves the paste going on.
+TEST(decode, PastesAcrossTheWait) {
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        bool utf8;
+        const char* events;
+    } cases[] = {
+        {"a cut end marker is dropped, the paste goes on", {"\x1b[200~a\x1b[20", "", "1~b\r"}, true,
+         "1E61 0231 297E 3062"},
+        {"a cut UTF-8 character in a paste is dropped",
+         {"\x1b[200~\xc3", "", "\xc3\xa9\r\x1b[201~\r"}, true, "0082 1C0D"},
+        {"a paste in ISO 8859-1 goes on past a pause", {"\x1b[200~\xe9\xb6\r", "", "\x1b[201~\r"}, false,
+         "0082 1C0D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode_reads(c.reads, c.utf8), c.events);
+    }
+}
+
+// A key string that is the start of a longer one waits for the rest while it may come.
+TEST(decode, AKeyStringThatStartsALongerOneWaits) {
+    const std::vector<std::pair<const char*, uint16_t>> keys = {
+        {"\x1b#", 0x4700}, {"\x1b#1", 0x3B00}};   // a Home and an F1 as some terminal may send them
+    const struct { const char* name; std::vector<std::string> reads; const char* events; } cases[] = {
+        {"the longer one in two reads", {"\x1b#", "1"}, "3B00"},
+        {"the shorter one when the wait runs out", {"\x1b#", "", "1"}, "4700 0231"},
+        {"the shorter one when something else follows", {"\x1b#", "x"}, "4700 2D78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode_reads(c.reads, true, keys), c.events);
     }
 }
 

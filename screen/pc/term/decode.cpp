@@ -2,6 +2,7 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/scancodes.h"
+#include "screen/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,20 @@ uint16_t fkey_code(int n, int mods) {
     return static_cast<uint16_t>(fkey_scans[set][n - 1] << 8);
 }
 
+// A mouse report's button value: the button, plus 4 Shift, 8 Meta, 16 Ctrl and 32 for
+// motion. The button is 0 left, 1 middle, 2 right, 3 none; 64-67 the wheel up and down
+// and its tilt left and right; 128 and up the extra buttons (back, forward, ...).
+constexpr int mb_middle = 1, mb_none = 3, mb_mods = 4 | 8 | 16, mb_motion = 32;
+constexpr int mb_wheel_up = 64, mb_wheel_down = 65;
+
+enum report_t { x10_report, sgr_press, sgr_release };
+
+// Bracketed paste markers; inside a paste an ESC counts only as the start of one.
+constexpr unsigned char paste_start[] = {esc, '[', '2', '0', '0', '~'};
+constexpr unsigned char paste_end[] = {esc, '[', '2', '0', '1', '~'};
+constexpr std::size_t marker_len = sizeof paste_start;
+static_assert(sizeof paste_end == marker_len);
+
 struct parser {
     key_decoder& d;
     std::vector<term_event>& out;
@@ -58,8 +73,10 @@ struct parser {
         if (code != 0) out.push_back({term_event::key, code, 0, false, 0, 0});
     }
 
-    void mouse(int b, bool release_final, int x, int y);
+    void mouse(int b, report_t how, int x, int y);
     std::size_t one(const unsigned char* p, std::size_t n);
+    std::size_t pasted(const unsigned char* p, std::size_t n);
+    std::size_t paste_marker(const unsigned char* p, std::size_t n);
     std::size_t utf8_char(const unsigned char* p, std::size_t n);
     std::size_t after_esc(const unsigned char* p, std::size_t n);
     std::size_t csi(const unsigned char* p, std::size_t n);
@@ -71,31 +88,41 @@ struct parser {
 
 void typed_char(parser& ps, char32_t u) {
     const int c = cp437_from_unicode(u);
-    if (c < 0) return;   // no glyph for it on this screen: not a key we can give
+    // No glyph for it on this screen, or the glyph of a control code: given as its code it
+    // would be that control key (the note at 0Dh would be Enter), so it is not a key at all.
+    if (c < 0x20 || c == 0x7F) return;
     if (u < 0x80)
         ps.key(bios_code_for_ascii(static_cast<unsigned char>(c)));
     else
         ps.key(static_cast<uint16_t>(c));   // typed through the code page: no scan code
 }
 
-// One mouse report: b the button byte's bits (low two the button, 32 motion, 64 wheel).
-void parser::mouse(int b, bool released, int x, int y) {
+// One mouse report: b its button value, x and y the cell, one-based.
+void parser::mouse(int b, report_t how, int x, int y) {
     const int row = std::max(y - 1, 0), col = std::max(x - 1, 0);
-    if (b & 64) return;   // wheel: nothing on the PC's mouse
-    if (b & 32) {
+    const int button = b & ~(mb_mods | mb_motion);
+    const bool motion = (b & mb_motion) != 0;
+    if (button > mb_none) {   // wheel, tilt, extra buttons: none is the PC mouse's
+        const bool notch = button == mb_wheel_up || button == mb_wheel_down;
+        if (notch && !motion && how != sgr_release)
+            key(nav_code(button == mb_wheel_up ? nav_up : nav_down, 0));
+        return;
+    }
+    if (motion || (how == sgr_press && button == mb_none)) {   // a press of no button: motion
         out.push_back({term_event::mouse_move, 0, 0, false, row, col});
         return;
     }
-    int button = b & 3;
-    if (button == 3) {    // the old report's release names no button
-        button = (d.x10_buttons & 1) ? 0 : (d.x10_buttons & 4) ? 2 : 0;
+    int which = button;
+    bool released = how == sgr_release;
+    if (which == mb_none) {   // a release that names no button: of the one that was down
+        if (how == sgr_release && d.buttons_down == 0) return;
+        which = (d.buttons_down & 1) ? 0 : (d.buttons_down & 4) ? 2 : 0;   // X10: left if none
         released = true;
     }
-    if (button == 1) return;   // middle button: the PC mouse has two
-    const int pc_button = button == 0 ? 0 : 1;
-    const int bit = 1 << button;
-    d.x10_buttons = released ? (d.x10_buttons & ~bit) : (d.x10_buttons | bit);
-    out.push_back({term_event::mouse_button, 0, pc_button, !released, row, col});
+    if (which == mb_middle) return;   // the PC mouse has two buttons
+    const int bit = 1 << which;
+    d.buttons_down = released ? (d.buttons_down & ~bit) : (d.buttons_down | bit);
+    out.push_back({term_event::mouse_button, 0, which == 0 ? 0 : 1, !released, row, col});
 }
 
 std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
@@ -107,7 +134,7 @@ std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
         } else if (c == ';') {
             ++nv;
         } else if (c == 'M' || c == 'm') {
-            if (nv == 2 && i < csi_max) mouse(v[0], c == 'm', v[1], v[2]);
+            if (nv == 2 && i < csi_max) mouse(v[0], c == 'm' ? sgr_release : sgr_press, v[1], v[2]);
             return i + 1;
         } else {
             return i;                                        // malformed: drop what came
@@ -118,7 +145,7 @@ std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
 
 std::size_t parser::x10_mouse(const unsigned char* p, std::size_t n) {
     if (n < 6) return final ? n : incomplete;
-    mouse(p[3] - 32, false, p[4] - 32, p[5] - 32);
+    if (p[3] >= 32) mouse(p[3] - 32, x10_report, p[4] - 32, p[5] - 32);   // else not a button value
     return 6;
 }
 
@@ -148,6 +175,7 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
     case 11: case 12: case 13: case 14: case 15: return key(fkey_code(params[0] - 10, mods));
     case 17: case 18: case 19: case 20: case 21: return key(fkey_code(params[0] - 11, mods));
     case 23: case 24: return key(fkey_code(params[0] - 12, mods));
+    case 200: d.in_paste = true; return;                     // the end is found in pasted()
     default: return;
     }
 }
@@ -226,17 +254,21 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
 }
 
 std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
+    // The terminal's own key strings first, the longest that came whole. While all that
+    // came is the start of a longer one, its rest may still come: taking a shorter string
+    // now (or a built-in sequence) would cut that key in two.
     std::size_t best = 0;
     uint16_t best_code = 0;
-    bool prefix_of_longer = false;
+    bool start_of_longer = false;
     for (const auto& [seq, code] : d.extra) {
         if (seq.size() <= n && std::memcmp(seq.data(), p, seq.size()) == 0) {
             if (seq.size() > best) best = seq.size(), best_code = code;
         } else if (seq.size() > n && std::memcmp(seq.data(), p, n) == 0) {
-            prefix_of_longer = true;
+            start_of_longer = true;
         }
     }
-    if (best > 0 && !(prefix_of_longer && !final && best < 2)) {
+    if (start_of_longer && !final) return incomplete;
+    if (best > 0) {
         key(best_code);
         return best;
     }
@@ -267,24 +299,43 @@ std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
 }
 
 std::size_t parser::utf8_char(const unsigned char* p, std::size_t n) {
-    const unsigned char b = p[0];
     if (!d.utf8) {
-        typed_char(*this, b);                                // ISO 8859-1: byte = code point
+        typed_char(*this, p[0]);                             // ISO 8859-1: byte = code point
         return 1;
     }
-    const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (len == 1 || b >= 0xF8) return 1;                     // stray continuation: drop it
-    char32_t u = b & (0x3F >> (len - 1));
-    for (std::size_t i = 1; i < len; ++i) {
-        if (i >= n) return final ? i : incomplete;
-        if ((p[i] & 0xC0) != 0x80) return i;                 // broken: drop the start
-        u = u << 6 | (p[i] & 0x3F);
+    const utf8_seq c = utf8_decode(p, n);
+    switch (c.kind) {
+    case utf8_seq::complete: typed_char(*this, c.code); return c.len;
+    case utf8_seq::invalid: return c.len;                    // stray or broken bytes: dropped
+    case utf8_seq::incomplete: break;
     }
-    typed_char(*this, u);
-    return len;
+    return final ? n : incomplete;
+}
+
+// Inside a paste an ESC is a marker's start; any other ESC is dropped by itself. A start
+// marker changes nothing: pastes do not nest.
+std::size_t parser::paste_marker(const unsigned char* p, std::size_t n) {
+    const std::size_t m = std::min(n, marker_len);
+    for (const unsigned char* marker : {paste_start, paste_end}) {
+        if (std::memcmp(p, marker, m) != 0) continue;
+        if (m < marker_len) return final ? n : incomplete;   // cut by the wait: dropped
+        if (marker == paste_end) d.in_paste = false;
+        return marker_len;
+    }
+    return 1;
+}
+
+// Inside a paste only characters count, each as if typed: CR, LF, Tab and the other
+// control bytes are dropped, so that a pasted newline is not Enter.
+std::size_t parser::pasted(const unsigned char* p, std::size_t n) {
+    if (p[0] == esc) return paste_marker(p, n);
+    if (p[0] >= 0x80) return utf8_char(p, n);                // control glyphs are dropped there
+    if (p[0] >= 0x20 && p[0] < 0x7F) key(bios_code_for_ascii(p[0]));
+    return 1;
 }
 
 std::size_t parser::one(const unsigned char* p, std::size_t n) {
+    if (d.in_paste) return pasted(p, n);
     if (p[0] == esc) return after_esc(p, n);
     if (p[0] >= 0x80) return utf8_char(p, n);
     key(bios_code_for_ascii(p[0]));
@@ -316,7 +367,8 @@ void decoder_init(key_decoder& d, bool utf8, int esc_delay_ms) noexcept {
     d.last_byte_ms = 0;
     d.esc_delay_ms = esc_delay_ms;
     d.utf8 = utf8;
-    d.x10_buttons = 0;
+    d.buttons_down = 0;
+    d.in_paste = false;
     d.extra.clear();
 }
 

@@ -5,7 +5,28 @@
 // A sequence cut short waits for its rest until esc_delay_ms after its last byte, then
 // what was held counts as typed: a lone ESC is the Esc key. Sequences that are complete
 // but mean nothing here (focus reports, unknown keys) are dropped whole, so that no part
-// of them arrives as typed text. Nothing is held beyond hold_max bytes.
+// of them arrives as typed text. Nothing is held beyond hold_max bytes. The events never
+// depend on how the reads split the bytes, only on where a wait ran out.
+//
+// A character beyond ASCII (UTF-8, or a byte 80h and up in ISO 8859-1) becomes its code
+// page 437 code with no scan code. One without a glyph there, or whose glyph stands at a
+// control code (below 20h, or 7Fh: the arrows, the note at 0Dh), is dropped, since that
+// code would act as Enter, Esc or Backspace. Control bytes themselves are keys.
+//
+// Mouse reports come as SGR (ESC [ < b ; x ; y, then M, or m for a release) or in the
+// old X10 form (ESC [ M and three bytes, each value + 32). In b the low two bits are the
+// button (0 left, 1 middle, 2 right, 3 none); 4 Shift, 8 Meta and 16 Ctrl never change
+// which button it is; 32 marks motion, 64 the wheel (64 up, 65 down, 66-67 its tilt), 128
+// the extra buttons. Motion, and an SGR 'M' of no button, is a move and never a click,
+// whichever of the three buttons is held. A release of no button is of the one that was
+// down: in SGR nothing when none was, in X10 (whose every release names no button) the
+// left one. A wheel notch is the Up or Down key, once per press; middle, tilt and the
+// extra buttons give nothing.
+//
+// Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ printable characters go in as
+// typed; control bytes are dropped (a pasted line's newline is not Enter), and so is an
+// ESC that does not begin a marker. The markers give no key; a start marker inside a
+// paste changes nothing, and a paste that never ends goes on taking characters.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +51,15 @@ struct key_decoder {
     uint64_t last_byte_ms;            // when the last held byte arrived
     int esc_delay_ms;
     bool utf8;                        // bytes 80h and up are UTF-8; else ISO 8859-1
-    int x10_buttons;                  // buttons down, for the old report's bare release
+    int buttons_down;                 // 1 left, 4 right: for a release that names no button
+    bool in_paste;                    // between the start and end markers of a paste
     std::vector<std::pair<std::string, uint16_t>> extra;   // the terminal's own key strings
 };
 
 void decoder_init(key_decoder& d, bool utf8, int esc_delay_ms) noexcept;
-// Teaches the decoder one more key string (from terminfo); complete matches come first.
+// Teaches the decoder one more key string (from terminfo), ESC and at least one byte more.
+// These come before the built-in sequences; the longest that came whole wins, and while
+// what came is the start of a longer one it waits for the rest like any cut sequence.
 void decoder_add(key_decoder& d, const char* seq, uint16_t code);
 // Decodes bytes that arrived at now_ms, appending events to out.
 void decoder_feed(key_decoder& d, const unsigned char* bytes, std::size_t n, uint64_t now_ms,

@@ -214,7 +214,8 @@ void hand_back() {
     out(t.leave, false);
     session_set_active(false);
     session_give_modes();
-    t.dec.nheld = 0;
+    t.dec.nheld = 0;             // what was held, and a paste, ended with our modes
+    t.dec.in_paste = false;
     t.frame_cut = false;
 }
 

@@ -1,0 +1,38 @@
+// One UTF-8 sequence from bytes that may stop short: the terminal's input (where the rest
+// of a character may still be on its way) and file names (where it never comes).
+//
+// A lead byte C0h-F7h gives a sequence of 2-4 bytes taken at face value: overlong forms
+// and values past 10FFFFh are not refused. Every caller looks the value up in code page
+// 437, so a lax form can only give a character its proper form gives too, or none.
+#pragma once
+
+#include <cstddef>
+
+namespace vr {
+
+struct utf8_seq {
+    enum kind_t { complete, incomplete, invalid } kind;
+    char32_t code;       // complete: the code point
+    std::size_t len;     // complete: the bytes it took; invalid: the bytes to skip; else 0
+};
+
+// Decodes the sequence at p[0], looking at no more than n bytes. Incomplete means all n
+// bytes are the valid start of one sequence. Invalid skips a byte that cannot start one
+// (a stray continuation, F8h-FFh), or a start broken by a byte that is no continuation;
+// that byte is not skipped, as it may begin the next sequence.
+constexpr utf8_seq utf8_decode(const unsigned char* p, std::size_t n) noexcept {
+    if (n == 0) return {utf8_seq::incomplete, 0, 0};
+    const unsigned char b = p[0];
+    if (b < 0x80) return {utf8_seq::complete, b, 1};
+    if (b < 0xC0 || b >= 0xF8) return {utf8_seq::invalid, 0, 1};
+    const std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t u = b & (0x3F >> (len - 1));
+    for (std::size_t i = 1; i < len; ++i) {
+        if (i >= n) return {utf8_seq::incomplete, 0, 0};
+        if ((p[i] & 0xC0) != 0x80) return {utf8_seq::invalid, 0, i};
+        u = u << 6 | (p[i] & 0x3F);
+    }
+    return {utf8_seq::complete, u, len};
+}
+
+}  // namespace vr
