@@ -2,6 +2,7 @@
 // shown and stored as an underscore (john smith becomes John_Smith).
 #include "frontend/veririre.h"
 
+#include "screen/ascii.h"
 #include "screen/keys.h"
 #include "windows/window.h"
 
@@ -11,12 +12,6 @@ int address;             // which name is entered: 0 from, 1 to
 int count;               // characters stored so far
 int lastcharwasspace;    // the last one stored was a blank; kept from one entry to the next
 char ch;                 // the character of the last key
-
-namespace {
-
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
-}  // namespace
 
 // Keys beyond the name's room, and keys without a printable character other than Enter
 // and Backspace, are ignored: nothing stored, nothing shown.
@@ -41,7 +36,7 @@ void formatname() noexcept {
             wprintf("\b_");
             lastcharwasspace = 1;
         } else if (count == 0 || lastcharwasspace == 1) {
-            ch = static_cast<char>(upper(c));
+            ch = static_cast<char>(ascii_upper(c));
             wprintf("\b%c", ch);
             lastcharwasspace = 0;
         }

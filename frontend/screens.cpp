@@ -52,8 +52,7 @@ void showcommand() noexcept {
     wcclear(_winfo.active->wattr);
     char shown[command_room + 64];
     makedisplay(shown, sizeof shown);
-    constexpr std::size_t prefix = 25;   // "\n Command Line:\n >> VARN "
-    for (std::size_t i = prefix; shown[i] != '\0'; ++i)
+    for (std::size_t i = sizeof display_prefix - 1; shown[i] != '\0'; ++i)
         switch (shown[i]) {
         case 7: case 8: case 9: case 10: case 13: case 27: shown[i] = '?'; break;
         default: break;

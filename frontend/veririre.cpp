@@ -34,7 +34,6 @@ namespace {
 
 constexpr int background_char = 0xB0;   // light shade
 constexpr int background_attr = 0x7B;   // light cyan on light grey
-constexpr const char* display_prefix = "\n Command Line:\n >> VARN ";
 
 const char* switch_format(int choice) {
     switch (choice) {

@@ -46,6 +46,8 @@ extern const char* const messlist[];
 void makecommand() noexcept;
 // The same line in its display form ("\n Command Line:\n >> VARN " and the line) into out.
 void makedisplay(char* out, std::size_t room) noexcept;
+// What the display form puts before the command line.
+constexpr char display_prefix[] = "\n Command Line:\n >> VARN ";
 
 // Name entry: the module's working variables, and the entry itself (into from when
 // address is 0, else into to).

@@ -1,6 +1,8 @@
 // Keyboard input for the active window, echoed at the window's cursor.
 #include "windows/window.h"
+#include "windows/wresult.h"
 
+#include "screen/ascii.h"
 #include "screen/keys.h"
 
 namespace vr {
@@ -9,22 +11,14 @@ namespace {
 
 constexpr int ch_enter = 13, ch_backspace = 8, ch_esc = 27;
 
-int result(int code) {
-    _winfo.errno_ = static_cast<int16_t>(code);
-    return code;
-}
-
 bool printable(int ch) { return ch >= 0x20 && ch <= 0x7E; }
-
-// Only a-z change, as toupper does in the default locale.
-int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
 int read_char() { return getxch() & 0xFF; }
 
 bool in_set(const char* allowed, int ch) {
     if (ch == 0) return false;
     for (const char* a = allowed; *a != '\0'; ++a)
-        if (upper(static_cast<unsigned char>(*a)) == ch) return true;
+        if (ascii_upper(static_cast<unsigned char>(*a)) == ch) return true;
     return false;
 }
 
@@ -32,45 +26,45 @@ bool in_set(const char* allowed, int ch) {
 
 int wgetc() noexcept {
     if (_winfo.total == 0) {
-        result(4);
+        wresult(4);
         return 0;
     }
     const int ch = read_char();
     if (printable(ch)) wputc(ch);
-    result(0);
+    wresult(0);
     return ch;
 }
 
 int wgetchf(const char* allowed, int dflt) noexcept {
     if (_winfo.total == 0) {
-        result(4);
+        wresult(4);
         return 0;
     }
     for (;;) {
-        int ch = upper(read_char());
+        int ch = ascii_upper(read_char());
         if (ch == ch_esc && _winfo.esc) {
-            result(1);
+            wresult(1);
             return 0;
         }
         if (ch == ch_enter && dflt != 0)
-            ch = upper(dflt & 0xFF);
+            ch = ascii_upper(dflt & 0xFF);
         else if (!in_set(allowed, ch))
             continue;
         wputc(ch);
-        result(0);
+        wresult(0);
         return ch;
     }
 }
 
 int wgets(char* str, std::size_t room) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     std::size_t p = 0;
     for (;;) {
         const int ch = read_char();
         if (ch == ch_enter) {
             wputc(10);
             if (room > 0) str[p] = '\0';
-            return result(0);
+            return wresult(0);
         }
         if (ch == ch_backspace) {
             if (p > 0) {
@@ -88,12 +82,12 @@ int wgets(char* str, std::size_t room) noexcept {
 
 int wgetyn(int dflt) noexcept {
     if (_winfo.total == 0) {
-        result(4);
+        wresult(4);
         return 0;
     }
-    const int c = upper(wgetchf("YyNn", dflt ? 'Y' : 'N'));
+    const int c = ascii_upper(wgetchf("YyNn", dflt ? 'Y' : 'N'));
     wputs(c == 'N' ? "\bNo " : c == 'Y' ? "\bYes" : "\b   ");
-    result(0);
+    wresult(0);
     return c;
 }
 

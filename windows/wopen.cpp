@@ -1,5 +1,6 @@
 // The window stack: opening, closing, saving and restoring cells, borders, the cursor.
 #include "windows/window.h"
+#include "windows/wresult.h"
 
 #include "screen/cells.h"
 
@@ -26,13 +27,8 @@ int allocs_before_failure = -1;   // -1: never fail
 
 constexpr int save_header_words = 4;   // top, left, bottom, right
 
-int result(int code) {
-    _winfo.errno_ = static_cast<int16_t>(code);
-    return code;
-}
-
 WINDOW refuse(int code) {
-    result(code);
+    wresult(code);
     return 0;
 }
 
@@ -136,12 +132,12 @@ WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     ++_winfo.total;
     wgotoxy(0, 0);
     gotoxy_(w->row, w->column);   // also where a window without an inside has no cell to offer
-    result(0);
+    wresult(0);
     return w->whandle;
 }
 
 int wclose() noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
     if (w->wsbuf != nullptr) wshadoff();
     wrestore(w->wbuf);
@@ -152,7 +148,7 @@ int wclose() noexcept {
         _winfo.active->next = nullptr;
         gotoxy_(_winfo.active->row, _winfo.active->column);
     }
-    return result(0);
+    return wresult(0);
 }
 
 int wchkrow(int wrow) noexcept {
@@ -168,29 +164,29 @@ int wchkcol(int wcol) noexcept {
 int wchkcoord(int wrow, int wcol) noexcept { return wchkrow(wrow) != 0 || wchkcol(wcol) != 0 ? 1 : 0; }
 
 int wgotoxy(int wrow, int wcol) noexcept {
-    if (_winfo.total == 0) return result(4);
-    if (wchkcoord(wrow, wcol)) return result(5);
+    if (_winfo.total == 0) return wresult(4);
+    if (wchkcoord(wrow, wcol)) return wresult(5);
     _wrec_t* w = _winfo.active;
     w->row = static_cast<uint8_t>(w->srow + w->border + wrow);
     w->column = static_cast<uint8_t>(w->scol + w->border + wcol);
     gotoxy_(w->row, w->column);
-    return result(0);
+    return wresult(0);
 }
 
 int wreadcur(int* wrow, int* wcol) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
     int row = 0, col = 0;
     readcur(&row, &col);
     *wrow = row - w->srow - w->border;
     *wcol = col - w->scol - w->border;
-    return result(0);
+    return wresult(0);
 }
 
 int wtextattr(int attr) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _winfo.active->attr = static_cast<uint8_t>(attr);
-    return result(0);
+    return wresult(0);
 }
 
 }  // namespace vr

@@ -7,7 +7,9 @@
 // a list shows is each name as the screen can show it (code page 437, shortened to fit
 // the window); what a pick gives back is always the real name.
 #include "windows/window.h"
+#include "windows/wresult.h"
 
+#include "screen/ascii.h"
 #include "screen/cells.h"
 #include "screen/pc/cp437.h"
 #include "screen/utf8.h"
@@ -36,13 +38,6 @@ void (*open_arg)() = nullptr;
 
 constexpr const char* shortened_mark = "...";
 
-int fail(int code) {
-    _winfo.errno_ = static_cast<int16_t>(code);
-    return code;
-}
-
-int upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // "*" and "?" within one part of a name, as the directory search has them, any case.
 bool glob_part(const char* p, const char* pend, const char* s, const char* send) {
     while (p < pend) {
@@ -52,7 +47,7 @@ bool glob_part(const char* p, const char* pend, const char* s, const char* send)
             return false;
         }
         if (s == send) return false;
-        if (*p != '?' && upper(static_cast<unsigned char>(*p)) != upper(static_cast<unsigned char>(*s)))
+        if (*p != '?' && ascii_upper(static_cast<unsigned char>(*p)) != ascii_upper(static_cast<unsigned char>(*s)))
             return false;
         ++p;
         ++s;
@@ -167,7 +162,7 @@ std::size_t inside_width(int scol, int ecol, int btype) {
 // the top border, so that the directory listed and the pattern stay in view.
 std::string title_text(std::size_t room) {
     std::string path = screen_text(pickpath);
-    for (char c : name_part) path += static_cast<char>(upper(static_cast<unsigned char>(c)));
+    for (char c : name_part) path += static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
     if (path.size() <= room) return path;
     const std::size_t mark = std::strlen(shortened_mark);
     if (room <= mark) return path.substr(path.size() - room);
@@ -218,7 +213,7 @@ int list_and_pick(const char** table, std::size_t slots, bool first, int srow, i
     collect(l);
     if (l.real.empty()) {
         if (first) {
-            fail(24);
+            wresult(24);
             return -1;
         }
         l.real.push_back("../");   // the directory vanished: the way back is all there is
@@ -242,7 +237,7 @@ char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, in
     const std::size_t slots = static_cast<std::size_t>(std::max<int>(_winfo.maxfiles, 1)) + 1;
     auto** table = static_cast<const char**>(window_alloc(slots * sizeof(char*)));
     if (table == nullptr) {
-        fail(2);
+        wresult(2);
         return nullptr;
     }
     char* result = nullptr;
@@ -250,7 +245,7 @@ char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, in
     open_arg = open;
     try {
         if (pattern == nullptr || !resolve_start(pattern)) {
-            fail(26);
+            wresult(26);
         } else {
             for (bool first = true;; first = false) {
                 std::string name;
@@ -262,7 +257,7 @@ char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, in
                 } else if (name != "./") {
                     pickpath += name;
                     if (name.back() != '/') {
-                        fail(0);
+                        wresult(0);
                         result = pickpath.data();
                         break;
                     }
@@ -270,7 +265,7 @@ char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, in
             }
         }
     } catch (const std::bad_alloc&) {
-        fail(2);
+        wresult(2);
         result = nullptr;
     }
     std::free(table);

@@ -1,7 +1,9 @@
 // The pick list: a table of strings in a window of its own, in as many columns as fit,
 // with a bar moved by keys, first characters or the mouse, paging and scrolling by rows.
 #include "windows/window.h"
+#include "windows/wresult.h"
 
+#include "screen/ascii.h"
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/mouse.h"
@@ -202,14 +204,12 @@ struct picker {
         movebar(s.curelem + s.ncols);
     }
 
-    static int upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
-
     // The next string after the current one, round the table, that begins with ch.
     void search(int ch) {
-        const int c = upper(ch);
+        const int c = ascii_upper(ch);
         for (int n = 1; n <= s.lastelem; ++n) {
             const int j = (s.curelem + n) % s.numelem;
-            if (upper(static_cast<unsigned char>(table[j][0])) == c) return jump(j);
+            if (ascii_upper(static_cast<unsigned char>(table[j][0])) == c) return jump(j);
         }
     }
 
@@ -217,7 +217,7 @@ struct picker {
     int hit_test(int row, int col) const {
         const _wrec_t* w = _winfo.active;
         for (int i = s.topelem; i <= s.botelem; ++i) {
-            const int x = w->scol + w->border + s.margin + s.gap + (i % s.ncols) * (s.maxlen + s.gap);
+            const int x = w->scol + w->border + item_col(i % s.ncols);
             if (row == w->srow + w->border + (i - s.topelem) / s.ncols && x <= col && col <= x + s.maxlen - 1)
                 return i;
         }
@@ -263,7 +263,7 @@ struct picker {
     int finish(int code, int value) {
         hide_pointer();
         wclose();
-        _winfo.errno_ = static_cast<int16_t>(code);
+        wresult(code);
         return value;
     }
 
@@ -294,7 +294,7 @@ struct picker {
 };
 
 int refuse(int code) {
-    _winfo.errno_ = static_cast<int16_t>(code);
+    wresult(code);
     return -1;
 }
 

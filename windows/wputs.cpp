@@ -2,6 +2,7 @@
 // formatted output, single cells, centred lines, clearing and scrolling. A window with
 // no inside rows or columns takes no text at all: its border is never written over.
 #include "windows/window.h"
+#include "windows/wresult.h"
 
 #include "screen/cells.h"
 #include "screen/pc/pc.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr char esc = 27;
 constexpr std::size_t printf_room = 256;
-
-int result(int code) {
-    _winfo.errno_ = static_cast<int16_t>(code);
-    return code;
-}
 
 struct inside {
     int top, bottom, left, right;
@@ -130,19 +126,19 @@ const char* wescape(_wrec_t* w, const char* p) {
 int tabstop(int col, int tabwidth) noexcept { return col + tabwidth - ((col + tabwidth) % tabwidth); }
 
 int wputc(int ch) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
     if (has_inside(w)) {
         put_one(w, ch & 0xFF);
         gotoxy_(w->row, w->column);
     }
-    return result(0);
+    return wresult(0);
 }
 
 int wputs(const char* str) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
-    if (!has_inside(w)) return result(0);
+    if (!has_inside(w)) return wresult(0);
     for (const char* p = str; *p != '\0'; ++p) {
         if (*p == esc) {
             p = wescape(w, p);
@@ -152,7 +148,7 @@ int wputs(const char* str) noexcept {
         }
     }
     gotoxy_(w->row, w->column);
-    return result(0);
+    return wresult(0);
 }
 
 int wprintf(const char* fmt, ...) noexcept {
@@ -166,42 +162,42 @@ int wprintf(const char* fmt, ...) noexcept {
 }
 
 int wprintc(int wrow, int wcol, int attr, int ch) noexcept {
-    if (_winfo.total == 0) return result(4);
-    if (wchkcoord(wrow, wcol)) return result(5);
+    if (_winfo.total == 0) return wresult(4);
+    if (wchkcoord(wrow, wcol)) return wresult(5);
     const _wrec_t* w = _winfo.active;
     printc(w->srow + w->border + wrow, w->scol + w->border + wcol, attr, ch);
-    return result(0);
+    return wresult(0);
 }
 
 int wcenters(int wrow, int attr, const char* str) noexcept {
-    if (_winfo.total == 0) return result(4);
-    if (wchkcoord(wrow, 0)) return result(5);
+    if (_winfo.total == 0) return wresult(4);
+    if (wchkcoord(wrow, 0)) return wresult(5);
     const _wrec_t* w = _winfo.active;
     const inside in = inside_of(w);
     const int width = in.right - in.left + 1;
     const int len = static_cast<int>(std::strlen(str));
-    if (len > width) return result(8);
+    if (len > width) return wresult(8);
     prints(in.top + wrow, in.left + width / 2 - len / 2, attr, str);
-    return result(0);
+    return wresult(0);
 }
 
 int wdupc(int ch, int count) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     for (int i = 0; i < count; ++i) wputc(ch);
     return _winfo.errno_;
 }
 
 int wclreol() noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
     if (has_inside(w)) fill_(w->row, w->column, w->row, inside_of(w).right, _winfo.fillch, w->attr);
-    return result(0);
+    return wresult(0);
 }
 
 int wclreos() noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
-    if (!has_inside(w)) return result(0);
+    if (!has_inside(w)) return wresult(0);
     const int wrow = relative_row(w), wcol = relative_col(w);
     const inside in = inside_of(w);
     wclreol();
@@ -210,23 +206,23 @@ int wclreos() noexcept {
         wclreol();
     }
     wgotoxy(wrow, wcol);
-    return result(0);
+    return wresult(0);
 }
 
 int wcclear(int attr) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
-    if (!has_inside(w)) return result(0);
+    if (!has_inside(w)) return wresult(0);
     const inside in = inside_of(w);
     fill_(in.top, in.left, in.bottom, in.right, _winfo.fillch, attr);
     wgotoxy(0, 0);
-    return result(0);
+    return wresult(0);
 }
 
 int wscroll(int count, int direction) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
-    if (!has_inside(w)) return result(0);
+    if (!has_inside(w)) return wresult(0);
     const inside in = inside_of(w);
     const int rows = in.bottom - in.top + 1;
     if (count > rows) count = rows;
@@ -234,7 +230,7 @@ int wscroll(int count, int direction) noexcept {
         pc_scroll_up(count, w->wattr, in.top, in.left, in.bottom, in.right);
     else
         pc_scroll_down(count, w->wattr, in.top, in.left, in.bottom, in.right);
-    return result(0);
+    return wresult(0);
 }
 
 }  // namespace vr

@@ -1,5 +1,6 @@
 // Titles in the top border and shadows to the right of and below the window.
 #include "windows/window.h"
+#include "windows/wresult.h"
 
 #include "screen/cells.h"
 
@@ -10,11 +11,6 @@
 namespace vr {
 
 namespace {
-
-int result(int code) {
-    _winfo.errno_ = static_cast<int16_t>(code);
-    return code;
-}
 
 // The first column of a title of len characters in the top border.
 int title_column(const _wrec_t* w, int len, int tpos) {
@@ -45,7 +41,7 @@ uint16_t& cell_at(int row, int col) { return _vinfo.vram[row * _vinfo.cols + col
 }  // namespace
 
 int wtitle(const char* str, int tpos, int tattr) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
     if (w->border && (str == nullptr || w->title != nullptr))
         box_(w->srow, w->scol, w->erow, w->ecol, w->btype, w->battr);
@@ -53,13 +49,13 @@ int wtitle(const char* str, int tpos, int tattr) noexcept {
         w->title = str;
         w->tpos = static_cast<uint8_t>(tpos);
         w->tattr = static_cast<uint8_t>(tattr);
-        return result(0);
+        return wresult(0);
     };
     if (str == nullptr || !w->border) return record();
     const int len = static_cast<int>(std::strlen(str));
     const int avail = w->ecol - w->scol - 1;
     auto* copy = static_cast<char*>(window_alloc(static_cast<std::size_t>(std::max(avail, len)) + 1));
-    if (copy == nullptr) return result(2);
+    if (copy == nullptr) return wresult(2);
     std::memcpy(copy, str, static_cast<std::size_t>(len) + 1);
     copy[std::min(avail, len)] = '\0';
     prints(w->srow, title_column(w, len, tpos), tattr, copy);
@@ -68,13 +64,13 @@ int wtitle(const char* str, int tpos, int tattr) noexcept {
 }
 
 int wshadow(int attr) noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
-    if (w->wsbuf != nullptr) return result(0);
+    if (w->wsbuf != nullptr) return wresult(0);
     int n = 0;
     each_shadow_cell(w, [&](int, int) { ++n; });
     auto* buf = static_cast<uint16_t*>(window_alloc(static_cast<std::size_t>(std::max(n, 1)) * 2));
-    if (buf == nullptr) return result(2);
+    if (buf == nullptr) return wresult(2);
     int i = 0;
     each_shadow_cell(w, [&](int r, int c) {
         const uint16_t old = cell_at(r, c);
@@ -84,20 +80,20 @@ int wshadow(int attr) noexcept {
     w->wsbuf = buf;
     w->nshadow = static_cast<uint16_t>(n);
     w->wsattr = static_cast<uint8_t>(attr);
-    return result(0);
+    return wresult(0);
 }
 
 int wshadoff() noexcept {
-    if (_winfo.total == 0) return result(4);
+    if (_winfo.total == 0) return wresult(4);
     _wrec_t* w = _winfo.active;
-    if (w->wsbuf == nullptr) return result(0);
+    if (w->wsbuf == nullptr) return wresult(0);
     int i = 0;
     each_shadow_cell(w, [&](int r, int c) { cell_at(r, c) = w->wsbuf[i++]; });
     std::free(w->wsbuf);
     w->wsbuf = nullptr;
     w->nshadow = 0;
     w->wsattr = 255;
-    return result(0);
+    return wresult(0);
 }
 
 }  // namespace vr

@@ -5,7 +5,6 @@
 
 #include <clocale>
 #include <cwchar>
-#include <set>
 
 namespace vr::test {
 namespace {
@@ -48,56 +47,6 @@ TEST(glyphs, LineDrawingLettersFollowTheShape) {
         {0x19, '.'}, {'A', 0},
     };
     for (const auto& c : cases) EXPECT_EQ(cp437_acs(static_cast<uint8_t>(c.code)), c.acs) << c.code;
-}
-
-TEST(colours, PcOrderBecomesAnsiOrder) {
-    const struct { int attr, ncolours, npairs; short fg, bg; bool bold, blink; } cases[] = {
-        {0x1E, 256, 65536, 11, 4, false, false},   // yellow on blue
-        {0x7B, 256, 65536, 14, 7, false, false},   // light cyan on light grey
-        {0x34, 256, 65536, 1, 6, false, false},    // red on cyan
-        {0x1E, 8, 64, 3, 4, true, false},          // 8 colours: intensity is bold
-        {0x08, 16, 256, 8, 0, false, false},       // dark grey on black
-        {0xCF, 256, 65536, 15, 1, false, true},    // blinking white on red
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.attr << " on " << std::dec << c.ncolours);
-        const cell_style s = style_for_attr(c.attr, c.ncolours, c.npairs);
-        EXPECT_EQ(s.fg, c.fg);
-        EXPECT_EQ(s.bg, c.bg);
-        EXPECT_EQ(s.bold, c.bold);
-        EXPECT_EQ(s.blink, c.blink);
-    }
-}
-
-TEST(colours, PairsAreDistinctPerColourPairAndFitTheTerminal) {
-    const struct { int ncolours, npairs; bool grey_on_black_is_pair0; } cases[] = {
-        {256, 65536, false}, {16, 256, false}, {8, 64, true}, {8, 256, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.ncolours);
-        std::set<std::pair<short, short>> colours;
-        std::set<short> pairs;
-        for (int a = 0; a < 128; ++a) {
-            const cell_style s = style_for_attr(a, c.ncolours, c.npairs);
-            EXPECT_LT(s.pair, c.npairs);
-            if (colours.insert({s.fg, s.bg}).second) {
-                EXPECT_TRUE(pairs.insert(s.pair).second) << a;
-            }
-            if (!c.grey_on_black_is_pair0) {
-                EXPECT_GT(s.pair, 0) << a;
-            }
-        }
-        if (c.grey_on_black_is_pair0) {
-            EXPECT_EQ(style_for_attr(0x07, c.ncolours, c.npairs).pair, 0);
-        }
-    }
-}
-
-TEST(colours, WithoutColoursLightBackgroundsAreReversed) {
-    const cell_style s = style_for_attr(0x7B, 0, 0);
-    EXPECT_TRUE(s.reverse);
-    EXPECT_TRUE(s.bold);
-    EXPECT_FALSE(style_for_attr(0x07, 0, 0).reverse);
 }
 
 }  // namespace

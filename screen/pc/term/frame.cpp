@@ -102,7 +102,7 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
         std::string rel;
         if (delta < 0 && !c.cub1.empty() && -delta <= rewrite_max) {
             for (int i = 0; i < -delta; ++i) rel += c.cub1;
-        } else if (delta < 0 && c.cub != nullptr) {
+        } else if (delta < 0) {
             rel = c.cub(-delta);
         } else if (delta > 0 && delta <= rewrite_max && !f.acs) {
             bool cheap = true;   // the cells passed over, written again as they are
@@ -113,7 +113,7 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
             }
             if (!cheap) rel.clear();
         }
-        if (rel.empty() && delta > 0 && c.cuf != nullptr) rel = c.cuf(delta);
+        if (rel.empty() && delta > 0) rel = c.cuf(delta);
         if (!rel.empty() && rel.size() < best.size()) best = rel;
     }
     out += best;

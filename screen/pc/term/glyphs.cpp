@@ -53,24 +53,4 @@ char cp437_acs(uint8_t code) noexcept {
     }
 }
 
-cell_style style_for_attr(int attr, int ncolours, int npairs) noexcept {
-    const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
-    cell_style s{};
-    s.blink = (attr & 0x80) != 0;
-    if (ncolours < 8 || npairs < 64) {
-        s.bold = (attr & 0x08) != 0;
-        s.reverse = bg != 0;
-        return s;
-    }
-    const bool sixteen = ncolours >= 16;
-    const int nfg = sixteen ? 16 : 8;
-    const int pc_fg = sixteen ? fg : (fg & 7);
-    s.fg = static_cast<short>(pc_to_ansi[static_cast<std::size_t>(fg & 7)] + (sixteen && (fg & 8) ? 8 : 0));
-    s.bg = pc_to_ansi[static_cast<std::size_t>(bg)];
-    s.bold = !sixteen && (fg & 8) != 0;
-    const int index = bg * nfg + pc_fg;
-    s.pair = static_cast<short>(npairs > 8 * nfg ? 1 + index : index ^ 7);
-    return s;
-}
-
 }  // namespace vr
