@@ -131,6 +131,20 @@ EOF
     chmod 755 "$1/edit.com"
 }
 
+# An editor that leaves the terminal in every mode it can: alternate screen, insert mode,
+# the line-drawing set in G0, a scroll region, origin mode, autowrap off, application
+# cursor keys and keypad, mouse reporting, bracketed paste off, and colours set.
+write_messy_editor() { # DIR RECORD
+    mkdir -p "$1"
+    cat >"$1/edit.com" <<EOF
+#!/bin/sh
+{ pwd; echo "\$#"; for a in "\$@"; do printf '%s\n' "\$a"; done; } >'$2'
+printf '\033[?1049h\033[1;31;44mmessy editor ran\033[4h\033(0\033[5;10r\033[?6h\033[?7l\033[?1h\033=\033[?1000h\033[?1006h\033[?2004l'
+exit 0
+EOF
+    chmod 755 "$1/edit.com"
+}
+
 cat >"$work/pane.sh" <<'EOF'
 #!/bin/bash
 # pane.sh DIR MODE PROGRAM PATH [ENV...]: runs PROGRAM in DIR/cwd with PATH and the env(1)
@@ -682,6 +696,14 @@ start_run no-tty-in stdin-null path
 start_run ctrl-z stop-fg path
 start_run resize tty path
 
+# The editor leaves the terminal in a mess: the screen afterwards is the one a tidy editor
+# leaves, cell for cell, and the modes are ours. And the last question answered while the
+# terminal is too small: nothing happens until the screen shows again.
+start_run tidy tty path
+mkdir -p "$work/messy/cwd" && write_varn "$work/messy/bin" path "$work/messy/varn.rec" &&
+    write_messy_editor "$work/messy/bin" "$work/messy/edit.rec" && start_session messy tty "$no_varn_path:$work/messy/bin"
+start_run small-answer tty path
+
 # TERM as the program finds it: none, or a name without a description, falls back to
 # xterm-256color, which tmux can show; a terminal that cannot move the cursor is refused.
 term_cases=(
@@ -822,6 +844,24 @@ drive resize "wait From:" "type big" "wait From: Big" "do snap at-80x25" \
     "do resize 80 25" "until restored at-80x25 From: Big_Small" "keys Enter" \
     "wait  To Whom: " "${from_kinds[@]}"
 
+# same_as_other NAME OTHER FILE: NAME's screen is OTHER's FILE, attributes and all.
+same_as_other() { ! first_difference "$(tm capture-pane -p -e -t "$1")" "$(<"$work/$2/$3.e")"; }
+# The modes the frame writer relies on, as tmux has them.
+writer_modes() { tm display -p -t "$1" '#{insert_flag} #{origin_flag} #{wrap_flag} #{keypad_flag} #{keypad_cursor_flag} #{alternate_on} #{mouse_sgr_flag}'; }
+modes_ours() { step_why=$(writer_modes "$1"); [[ $step_why == "0 0 1 0 0 1 1" ]]; }
+varn_ran() { [[ -e $work/$1/varn.rec ]]; }
+pause_for() { sleep "$2"; }
+no_varn_yet() { step_why="varn started while the notice showed"; ! varn_ran "$1"; }
+steps_to_kinds "tidy editor"
+steps_from_kinds - bob y
+drive tidy "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" "do snap asked" "${from_kinds[@]: -1}"
+drive messy "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" "until same_as_other tidy asked" \
+    "until modes_ours" "${from_kinds[@]: -1}" \
+    "row 22 ░║$(printf '%-76s' " >> VARN /F=Tidy_Editor /T=Bob /S=Sub 0 1 SYSOP.TXT")║░"
+steps_to_kinds "ann lee"
+drive small-answer "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" \
+    "do resize 60 20" "until notice_for 60 20" "type y" "do pause_for 5" "until no_varn_yet" "do resize 80 25" "until varn_ran"
+
 steps_to_kinds "ann lee"
 for row in "${term_cases[@]}"; do
     read -r name outcome _ <<<"$row"
@@ -899,6 +939,15 @@ end_case
 
 begin_case "resize at From: centred at 100x31, the notice at 79x31 and 80x23, the screen back at 80x25 with the keys typed meanwhile"
 check_run resize 0 path "/F=Big_Small /T=Bob /S=Sub 0 1 SYSOP.TXT" && check_screen_handed_over resize 'varn stand-in ran'
+end_case
+
+begin_case "an editor that leaves every mode on: the screen after it is a tidy editor's, cell for cell; our modes back"
+check_run tidy 0 path "/F=Tidy_Editor /T=Bob /S=Sub 0 1 SYSOP.TXT"
+check_run messy 0 path "/F=Tidy_Editor /T=Bob /S=Sub 0 1 SYSOP.TXT"
+end_case
+
+begin_case "the last question answered while the terminal is too small: varn only once the screen shows again"
+check_run small-answer 0 path "$start_command" && check_screen_handed_over small-answer 'varn stand-in ran'
 end_case
 
 for row in "${term_cases[@]}"; do
