@@ -125,6 +125,40 @@ void open_write_fd() {
     own_write_fd = true;
 }
 
+// The one way bytes reach the terminal. It never blocks in write(): it waits in poll()
+// for room. budget_ms < 0: as long as it takes, but an ending signal, or with stop_cuts a
+// stop, cuts the wait short. budget_ms >= 0: at most that long, watching nothing else.
+// Only write, poll, read and clock_gettime: safe in a signal handler.
+int write_all(const char* p, std::size_t n, int budget_ms, bool stop_cuts) {
+    const bool bounded = budget_ms >= 0;
+    const uint64_t until = bounded ? mono_ms() + static_cast<uint64_t>(budget_ms) : 0;
+    while (n > 0) {
+        const ssize_t w = write(write_fd, p, n);
+        const int err = errno;
+        if (w > 0) {
+            p += w;
+            n -= static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w == 0 || (err != EINTR && err != EAGAIN)) return write_failed;
+        int timeout = -1;
+        if (bounded) {
+            const uint64_t now = mono_ms();
+            if (now >= until) return write_stopped;
+            timeout = static_cast<int>(until - now);
+        } else if (ending.load() != 0 || (stop_cuts && (events.load() & session_stop) != 0)) {
+            return write_stopped;
+        }
+        if (err == EINTR) continue;
+        // No room: wait for some, or (unbounded) for what a handler records.
+        pollfd fds[2] = {{write_fd, POLLOUT, 0}, {event_pipe[0], POLLIN, 0}};
+        if (poll(fds, bounded ? 1 : 2, timeout) < 0 && errno != EINTR) return write_failed;
+        if (!bounded && fds[1].revents != 0) drain_pipe();   // the record stays in the atomics
+        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return write_failed;
+    }
+    return write_done;
+}
+
 void set_flags(int fd, int flags) {
     if (fd >= 0 && flags >= 0) fcntl(fd, F_SETFL, flags);
 }
@@ -253,53 +287,15 @@ void session_child_signals() noexcept {
 }
 
 int session_write(const char* p, std::size_t n, bool stop_cuts) noexcept {
-    while (n > 0) {
-        const ssize_t w = write(write_fd, p, n);
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-            continue;
-        }
-        if (w < 0 && errno != EINTR && errno != EAGAIN) return write_failed;
-        if (w == 0) return write_failed;
-        // No room, or a signal: wait for room or for the loop's attention.
-        if (ending.load() != 0 || (stop_cuts && (events.load() & session_stop) != 0))
-            return write_stopped;
-        if (w < 0 && errno == EINTR) continue;
-        pollfd fds[2] = {{write_fd, POLLOUT, 0}, {event_pipe[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) return write_failed;
-        if (fds[1].revents != 0) drain_pipe();   // what it recorded stays in the atomics
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return write_failed;
-    }
-    return write_done;
+    return write_all(p, n, -1, stop_cuts);
 }
 
 int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept {
-    const bool shared = !own_write_fd;
-    const int flags = shared ? fcntl(write_fd, F_GETFL) : -1;
-    if (shared && flags >= 0) fcntl(write_fd, F_SETFL, flags | O_NONBLOCK);
-    const uint64_t until = mono_ms() + static_cast<uint64_t>(std::max(budget_ms, 0));
-    int result = write_done;
-    while (n > 0) {
-        const ssize_t w = write(write_fd, p, n);
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-            continue;
-        }
-        if (w == 0 || (errno != EINTR && errno != EAGAIN)) {
-            result = write_failed;
-            break;
-        }
-        const uint64_t now = mono_ms();
-        if (now >= until) {
-            result = write_stopped;
-            break;
-        }
-        pollfd fd{write_fd, POLLOUT, 0};
-        poll(&fd, 1, static_cast<int>(until - now));
-    }
-    if (shared && flags >= 0) fcntl(write_fd, F_SETFL, flags);
+    // On the shared descriptor (no own one could be opened) a write could block for good.
+    const int flags = own_write_fd ? -1 : fcntl(write_fd, F_GETFL);
+    if (flags >= 0) fcntl(write_fd, F_SETFL, flags | O_NONBLOCK);
+    const int result = write_all(p, n, std::max(budget_ms, 0), false);
+    if (flags >= 0) fcntl(write_fd, F_SETFL, flags);
     return result;
 }
 
