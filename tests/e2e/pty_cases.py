@@ -52,13 +52,14 @@ class Run:
     """One program on a pty of its own, with the harness as its terminal."""
 
     def __init__(self, name, argv, rows=25, cols=80, env=None, answer_col=2, answers=True,
-                 ignore=(), setup=None, on_output=None):
+                 ignore=(), setup=None, on_output=None, answer_delay=0.0):
         self.name = name
         self.dir = os.path.join(WORK, name)
         os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
         self.rows, self.cols = rows, cols
         self.answer_col = answer_col          # the column a position report gives
         self.answers = answers                # answer queries at all
+        self.answer_delay = answer_delay      # seconds, as over a slow link
         self.on_output = on_output            # called with each chunk, may write back
         self.out = bytearray()
         self.reading = threading.Event()
@@ -149,11 +150,17 @@ class Run:
             if at == cpr:
                 self.scanned = at + 4
                 if self.answers:
-                    self.send(b"\x1b[1;%dR" % self.answer_col)
+                    self.reply(b"\x1b[1;%dR" % self.answer_col)
             else:
                 self.scanned = at + 3
                 if self.answers and not getattr(self, "hold_da", False):
-                    self.send(b"\x1b[?1;2c")
+                    self.reply(b"\x1b[?1;2c")
+
+    def reply(self, data):
+        if self.answer_delay:
+            threading.Timer(self.answer_delay, self.send, [data]).start()
+        else:
+            self.send(data)
 
     def send(self, data):
         os.write(self.master, data)
@@ -508,6 +515,26 @@ def case_reports_in_flight():
           "editor read %r; reports sent %s; editor returned: %s" % (got, run.reports_sent, ok))
 
 
+def case_late_answers():
+    """Over a slow link the start's answers come after the program has stopped waiting for
+    them: they never become keys, and the hand-back still waits for its own answer."""
+    editor = ('stty -icanon min 0 time 5 2>/dev/null\n'
+              'dd bs=1 count=64 of="$PWD/editor.in" 2>/dev/null\nexit 0\n')
+    run = probe("late-answers", editor_body=editor, answer_delay=0.4)
+    shown = run.wait_text("probe ready")
+    time.sleep(1.0)
+    run.send(b"a")
+    one_key = run.wait_text("key 1E61 count 1", 3)
+    run.send(b"e")
+    ok = run.wait_text("edit.com gave 0", 8)
+    path = os.path.join(run.dir, "editor.in")
+    got = open(path, "rb").read() if os.path.exists(path) else b"?"
+    run.send(b"q")
+    run.ended(5)
+    check("late answers: never keys, the hand-back waits for its answer", shown and one_key and ok and got == b"",
+          "first key counted as 1: %s; editor read %r:\n%s" % (one_key, got, run.text()))
+
+
 def case_wide_glyphs():
     """A terminal that draws the ambiguous-width glyphs two cells wide gets the line-drawing
     set and ASCII instead; one that draws them narrow, or answers nothing, gets UTF-8."""
@@ -540,6 +567,7 @@ CASES = {
     "ctrl-z": case_ctrl_z_never_on_normal_screen,
     "in-flight": case_reports_in_flight,
     "glyphs": case_wide_glyphs,
+    "late": case_late_answers,
 }
 
 

@@ -48,6 +48,9 @@ struct term_state {
     std::string leave;                       // colours reset, cursor shown, full screen left
     bool ansi = false;                       // the terminal speaks ANSI (CSI) sequences
     bool answers_queries = false;            // it answered the start's device attributes query
+    int answer_wait_ms = 0;                  // how long leaving waits for its answer
+    uint64_t asked_ms = 0;                   // when the start's queries went out
+    uint64_t late_answers_until = 0;         // their answers may still come: not keys
     bool frame_cut = false;                  // a frame went out only in part
     bool notice_shown = false;               // the too-small notice is on the screen
     int rows = 0, cols = 0;                  // the terminal's size
@@ -66,6 +69,7 @@ term_state t;
 
 constexpr std::size_t kept_keys_max = 256;
 constexpr int answer_wait_ms = 100;          // a terminal that answers nothing costs this
+constexpr int late_answer_ms = 10000;        // how long a late answer is still told from keys
 constexpr int way_out_budget_ms = 200;       // per write on the way out of a signal
 
 std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
@@ -110,27 +114,32 @@ void mouse_reporting(bool on) {
     t.mouse_sent = on;
 }
 
+// The device attributes answer came, rtt_ms after the question: the terminal answers,
+// and leaving waits for its answer a few round trips, but at least answer_wait_ms.
+void terminal_answers(uint64_t rtt_ms) {
+    t.answers_queries = true;
+    t.answer_wait_ms = static_cast<int>(std::clamp<uint64_t>(4 * rtt_ms, answer_wait_ms, 2000));
+    t.late_answers_until = 0;
+}
+
 // Reads the terminal's answers for up to ms, until the device attributes answer; what
 // the user typed meanwhile is kept for the decoder when keep is true.
 term_answers collect_answers(int ms, bool keep) {
     term_answers got;
-    std::string bytes;
+    std::string bytes, rest;
     const uint64_t until = mono_ms() + static_cast<uint64_t>(ms);
-    while (!got.device_attributes) {
-        const uint64_t now = mono_ms();
-        if (now >= until) break;
+    for (uint64_t now = mono_ms(); !got.device_attributes && now < until; now = mono_ms()) {
         unsigned char buf[512];
         const long n = session_read(buf, sizeof buf, static_cast<int>(until - now));
         if (n < 0) break;
-        if (n == 0) continue;
-        bytes.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+        bytes.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(std::max(n, 0L)));
         got = term_answers{};
-        std::string rest;
+        rest.clear();
         scan_answers(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), got, rest);
-        if (got.device_attributes && keep && !rest.empty())
-            decoder_feed(t.dec, reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
-                         mono_ms(), t.events);
     }
+    if (keep && !rest.empty())
+        decoder_feed(t.dec, reinterpret_cast<const unsigned char*>(rest.data()), rest.size(),
+                     mono_ms(), t.events);
     return got;
 }
 
@@ -210,7 +219,7 @@ void hand_back() {
     const bool ask = t.answers_queries && (t.mouse_sent || !t.modes_off.empty());
     if (ask) s += "\x1b[c";
     t.mouse_sent = false;
-    if (out(s, false) && ask) collect_answers(answer_wait_ms, false);
+    if (out(s, false) && ask) collect_answers(t.answer_wait_ms, false);
     out(t.leave, false);
     session_set_active(false);
     session_give_modes();
@@ -243,10 +252,7 @@ void take_back() {
 
 void stop_now() {
     const bool was_active = session_active();
-    if (was_active) {
-        present_now();
-        hand_back();
-    }
+    if (was_active) hand_back();   // a frame cut by the stop is sent whole after it
     session_stop_self();
     if (was_active) take_back();
 }
@@ -311,7 +317,16 @@ bool read_input() {
     const ssize_t n = read(t.in_fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if (n <= 0) end_by_signal(SIGHUP);
-    decoder_feed(t.dec, buf, static_cast<std::size_t>(n), mono_ms(), t.events);
+    const uint64_t now = mono_ms();
+    if (now < t.late_answers_until) {   // the start's answers, over a slow link
+        term_answers got;
+        std::string rest;
+        scan_answers(buf, static_cast<std::size_t>(n), got, rest);
+        if (got.device_attributes) terminal_answers(now - t.asked_ms);
+        decoder_feed(t.dec, reinterpret_cast<const unsigned char*>(rest.data()), rest.size(), now, t.events);
+        return feed_events();
+    }
+    decoder_feed(t.dec, buf, static_cast<std::size_t>(n), now, t.events);
     return feed_events();
 }
 
@@ -598,9 +613,13 @@ void ask_terminal(bool utf8) {
     std::string q;
     if (utf8) q = "\r\xe2\x96\x91\x1b[6n";   // CR, U+2591, cursor position report
     q += "\x1b[c";
+    t.asked_ms = mono_ms();
     if (!out(q, false)) return;
     const term_answers got = collect_answers(answer_wait_ms, true);
-    t.answers_queries = got.device_attributes;
+    if (got.device_attributes)
+        terminal_answers(mono_ms() - t.asked_ms);
+    else
+        t.late_answers_until = mono_ms() + late_answer_ms;
     if (utf8 && got.cpr_col >= 3) {
         read_caps(false);
         build_mode_texts();
