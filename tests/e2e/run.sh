@@ -703,6 +703,7 @@ start_run tidy tty path
 mkdir -p "$work/messy/cwd" && write_varn "$work/messy/bin" path "$work/messy/varn.rec" &&
     write_messy_editor "$work/messy/bin" "$work/messy/edit.rec" && start_session messy tty "$no_varn_path:$work/messy/bin"
 start_run small-answer tty path
+start_run paste tty path
 
 # TERM as the program finds it: none, or a name without a description, falls back to
 # xterm-256color, which tmux can show; a terminal that cannot move the cursor is refused.
@@ -858,6 +859,11 @@ drive tidy "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" "do snap ask
 drive messy "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" "until same_as_other tidy asked" \
     "until modes_ours" "${from_kinds[@]: -1}" \
     "row 22 ░║$(printf '%-76s' " >> VARN /F=Tidy_Editor /T=Bob /S=Sub 0 1 SYSOP.TXT")║░"
+# A line pasted with its newline (tmux brackets it, as the program asked): the name goes in
+# as typed, and the newline does not end the field.
+paste_text() { tm set-buffer -b "paste-$1" "${*:2}"$'\n' && tm paste-buffer -p -d -b "paste-$1" -t "$1"; }
+drive paste "wait From:" "do paste_text ann lee" "wait From: Ann_Lee" "do pause_for 0.5" \
+    "absent  To Whom: " "keys Enter" "wait  To Whom: " "${from_kinds[@]}"
 steps_to_kinds "ann lee"
 drive small-answer "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" \
     "do resize 60 20" "until notice_for 60 20" "type y" "do pause_for 5" "until no_varn_yet" "do resize 80 25" "until varn_ran"
@@ -944,6 +950,10 @@ end_case
 begin_case "an editor that leaves every mode on: the screen after it is a tidy editor's, cell for cell; our modes back"
 check_run tidy 0 path "/F=Tidy_Editor /T=Bob /S=Sub 0 1 SYSOP.TXT"
 check_run messy 0 path "/F=Tidy_Editor /T=Bob /S=Sub 0 1 SYSOP.TXT"
+end_case
+
+begin_case "a line pasted with its newline: typed into the field, which the newline does not end"
+check_run paste 0 path "/F=Ann_Lee /T=Bob /S=Sub 0 1 SYSOP.TXT"
 end_case
 
 begin_case "the last question answered while the terminal is too small: varn only once the screen shows again"
