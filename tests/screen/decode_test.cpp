@@ -307,5 +307,30 @@ TEST(decode, TheTerminalsOwnKeyStringsAreLearnt) {
     EXPECT_EQ(show(out), "4700");
 }
 
+// Terminals that speak the keyboard protocol send Esc and the keys it would confuse as
+// CSI code ; modifiers u once asked to; each keeps its BIOS code.
+TEST(decode, KeyboardProtocolKeys) {
+    const struct { const char* name; std::string bytes; const char* events; } cases[] = {
+        {"Esc, at once: no wait", "\x1b[27u", "011B"},
+        {"Esc with Shift", "\x1b[27;2u", "011B"},
+        {"Enter, Ctrl-Enter, Alt-Enter", "\x1b[13u\x1b[13;5u\x1b[13;3u", "1C0D 1C0A 1C00"},
+        {"Tab, Shift-Tab, Ctrl-Tab", "\x1b[9u\x1b[9;2u\x1b[9;5u", "0F09 0F00 9400"},
+        {"Backspace, Ctrl-, Alt-Backspace", "\x1b[127u\x1b[127;5u\x1b[127;3u", "0E08 0E7F 0E00"},
+        {"Ctrl-a and Ctrl-Shift-z", "\x1b[97;5u\x1b[122;6u", "1E01 2C1A"},
+        {"Alt-x and Alt-1", "\x1b[120;3u\x1b[49;3u", "2D00 7800"},
+        {"Ctrl wins over Alt", "\x1b[97;7u", "1E01"},
+        {"Shift-a", "\x1b[97;2u", "1E41"},
+        {"Caps Lock and Num Lock bits change nothing", "\x1b[27;65u\x1b[13;129u", "011B 1C0D"},
+        {"alternate keys after a colon are not the key", "\x1b[97:65;5u", "1E01"},
+        {"the protocol's own keys give nothing", "\x1b[57399u\x1b[57441;2u", ""},
+        {"its answer to the query is not a key", "\x1b[?1u", ""},
+        {"the legacy forms still decode", "\x1b[A\x1b[13~\x1bOP", "4800 3D00 3B00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode(c.bytes), c.events);
+    }
+}
+
 }  // namespace
 }  // namespace vr::test

@@ -64,6 +64,31 @@ constexpr unsigned char paste_end[] = {esc, '[', '2', '0', '1', '~'};
 constexpr std::size_t marker_len = sizeof paste_start;
 static_assert(sizeof paste_end == marker_len);
 
+// A key as the keyboard protocol's CSI code ; modifiers u gives it: code is the key's
+// Unicode value (unshifted), or 27 Esc, 13 Enter, 9 Tab, 127 Backspace. Ctrl wins over
+// Alt as elsewhere; keys of the protocol's own range (57344 and up: keypad, media, lone
+// modifiers) give nothing.
+uint16_t unicode_key(int code, int mods) {
+    const bool ctrl = (mods & mod_ctrl) != 0, alt = (mods & mod_alt) != 0;
+    switch (code) {
+    case 27: return 0x011B;
+    case 13: return ctrl ? 0x1C0A : alt ? 0x1C00 : 0x1C0D;
+    case 9: return (mods & mod_shift) ? 0x0F00 : ctrl ? 0x9400 : alt ? 0xA500 : 0x0F09;
+    case 8: case 127: return ctrl ? 0x0E7F : alt ? 0x0E00 : 0x0E08;
+    default: break;
+    }
+    if (code < 0x20 || code >= 0x7F) return 0;   // beyond ASCII it comes as text
+    unsigned char c = static_cast<unsigned char>(code);
+    if ((mods & mod_shift) && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    if (ctrl) {
+        if (c >= 'a' && c <= 'z') return bios_code_for_ascii(static_cast<unsigned char>(c & 0x1F));
+        if (c >= 'A' && c <= 'Z') return bios_code_for_ascii(static_cast<unsigned char>(c & 0x1F));
+        return 0;
+    }
+    if (alt) return bios_code_for_alt(c);
+    return bios_code_for_ascii(c);
+}
+
 struct parser {
     key_decoder& d;
     std::vector<term_event>& out;
@@ -159,6 +184,7 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
     case 'H': return key(nav_code(nav_home, mods));
     case 'F': return key(nav_code(nav_end, mods));
     case 'Z': return key(0x0F00);                            // Shift-Tab
+    case 'u': return key(unicode_key(nparams >= 1 ? params[0] : 0, mods));
     case 'P': case 'Q': case 'R': case 'S':
         if (nparams >= 1 && params[0] == 1) key(fkey_code(fin - 'P' + 1, mods));
         return;
@@ -204,13 +230,16 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
-        bool digits = false;
+        bool digits = false, sub = false;   // after ':' a parameter's sub-values, not used
         for (std::size_t i = 2; i < j; ++i) {
             if (p[i] >= '0' && p[i] <= '9') {
-                if (np < 4) params[np] = std::min(params[np] * 10 + (p[i] - '0'), 10000);
+                if (np < 4 && !sub) params[np] = std::min(params[np] * 10 + (p[i] - '0'), 100000);
                 digits = true;
             } else if (p[i] == ';') {
                 ++np;
+                sub = false;
+            } else if (p[i] == ':') {
+                sub = true;
             }
         }
         if (digits || np > 0) ++np;
