@@ -6,6 +6,7 @@
 #include "screen/keys.h"
 #include "screen/pc/pc.h"
 #include "windows/window.h"
+#include "windows/wname.h"
 
 #include <algorithm>
 #include <array>
@@ -95,27 +96,39 @@ const char* double_quoted(word_store& s, const char* p) noexcept {
     return p;
 }
 
-// A Unix program from the words of command, with "sysop.txt" after them, looked up as
-// execvp does; false when there are no words, they cannot be split, or it did not start.
+// A Unix program from the words of command, with the message file after them, looked up
+// as execvp does; false when there are no words, they cannot be split, or it did not start.
 bool start_unix_editor(const char* command) noexcept {
     std::array<char, editor_text_room> buf;
-    std::array<const char*, editor_words_max + 2> argv{};   // the words, "sysop.txt", null
+    std::array<const char*, editor_words_max + 2> argv{};   // the words, the file, null
     const int n = split_words(command, buf, std::span(argv).first(editor_words_max));
     if (n <= 0) return false;
-    argv[static_cast<std::size_t>(n)] = "sysop.txt";
+    argv[static_cast<std::size_t>(n)] = edited_file;
     argv[static_cast<std::size_t>(n) + 1] = nullptr;
     return pc_spawnp(argv[0], argv.data()) != -1;
 }
 
 // edit.com as the PC had it, looked up as the PC's loader did. On Linux usually the
 // system's editor instead: these are Unix programs, so the current directory is searched
-// only where PATH says so, and an editor planted there is not started by surprise.
+// only where PATH says so, and an editor planted there is not started by surprise. Each
+// is given the file the command line names, as it spells it: on Linux another spelling
+// is another file, which the poster would not find.
 void start_editor() noexcept {
-    const char* const argv[] = {"edit.com", "sysop.txt", nullptr};
+    const char* const argv[] = {"edit.com", edited_file, nullptr};
     if (pc_spawn("edit.com", argv) != -1) return;
     const std::array<const char*, 4> fallbacks = {std::getenv("VISUAL"), std::getenv("EDITOR"), "editor", "vi"};
     for (const char* command : fallbacks)
         if (start_unix_editor(command)) return;
+}
+
+// The cells from the cursor to the end of its row, less one: text that ends there leaves
+// its row to the line feed after it, not to a wrap.
+int cells_before_row_end() noexcept {
+    int row = 0, col = 0;
+    if (_winfo.total == 0 || wreadcur(&row, &col) != 0) return 1;
+    const _wrec_t* w = _winfo.active;
+    const int inside = w->ecol - w->scol + 1 - 2 * w->border;
+    return std::max(inside - col - 1, 1);
 }
 
 }  // namespace
@@ -213,7 +226,12 @@ void getheader() noexcept {
         split_path(sendlist);
         copy(to, sizeof to, file);   // a file name's two parts: they fit as the name did
         copy(to + std::strlen(to), sizeof to - std::strlen(to), ext);
-        wprintf("               To: File List -> %s\n", to);
+        wputs("               To: File List -> ");
+        {   // the display form has a byte a cell, and no row is wider than the screen
+            char shown[pc_cols + 1];
+            wshowname(to, shown, sizeof shown, cells_before_row_end());
+            wprintf("%s\n", shown);
+        }
         break;
     default:
         break;

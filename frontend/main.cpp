@@ -5,7 +5,9 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -14,7 +16,23 @@ constexpr const char* usage =
     "Asks for the header of a message (sender, recipient, subject, read access,\n"
     "conference and message text) and starts the VARN poster with its command line.\n"
     "Keys: arrows, Enter and Esc, or the mouse. The poster \"varn\" and the editor\n"
-    "\"edit.com\" are looked for in the current directory, then along PATH.\n";
+    "\"edit.com\" are looked for in the current directory, then along PATH.\n"
+    "Exit status: the poster's (128+n when signal n ended it), 127 when no poster\n"
+    "could be started, 0 after the answer No.\n";
+
+// Why nothing was posted, and where the poster was looked for, as one line on standard
+// error. By now the run has cleared the screen and given the terminal back.
+void say_no_poster() {
+    char cwd[vr::path_max + 1];
+    const bool here_known = getcwd(cwd, sizeof cwd) != nullptr;
+    const char* path = std::getenv("PATH");
+    std::fprintf(stderr,
+                 "veririre: cannot start varn: no varn, varn.COM or varn.EXE that could be run was "
+                 "found in the current directory%s%s%s%s%s%s; nothing was posted\n",
+                 here_known ? " (" : "", here_known ? cwd : "", here_known ? ")" : "",
+                 path != nullptr ? " or along PATH (" : ", and PATH is not set", path != nullptr ? path : "",
+                 path != nullptr ? ")" : "");
+}
 
 }  // namespace
 
@@ -36,6 +54,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int code = vr::run();
+    if (vr::poster_failed) say_no_poster();
     vr::pc_exit(code);
     return code;
 }

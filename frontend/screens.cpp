@@ -5,6 +5,7 @@
 #include "screen/cells.h"
 #include "screen/pc/pc.h"
 #include "windows/window.h"
+#include "windows/wname.h"
 
 namespace vr {
 
@@ -44,19 +45,16 @@ void cancelsend() noexcept {
     for (const char* p = thanks; *p != '\0'; ++p) _stdoutch(static_cast<unsigned char>(*p));
 }
 
-// The display form. A file name may hold the characters that steer text output (bell,
-// backspace, tab, line feed, carriage return, ESC): the display shows "?" for them, the
-// command line keeps them as they are.
+// The display form. The file names in the line may hold control codes that steer text
+// output (bell, line feed, ESC and the rest) and UTF-8: the line is shown as the dialog
+// shows a name, not shortened, and the command line keeps the names as they are.
 void showcommand() noexcept {
     if (_winfo.total == 0) return;
     wcclear(_winfo.active->wattr);
-    char shown[command_room + 64];
-    makedisplay(shown, sizeof shown);
-    for (std::size_t i = sizeof display_prefix - 1; shown[i] != '\0'; ++i)
-        switch (shown[i]) {
-        case 7: case 8: case 9: case 10: case 13: case 27: shown[i] = '?'; break;
-        default: break;
-        }
+    char line[command_room + 64], shown[command_room + 64];
+    makedisplay(line, sizeof line);
+    wshowname(line + sizeof display_prefix - 1, shown, sizeof shown, 0);
+    wputs(display_prefix);
     wputs(shown);
 }
 

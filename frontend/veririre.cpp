@@ -23,6 +23,7 @@ char dir[path_max + 1];
 char file[file_name_max + 1];
 char ext[file_name_max + 1];
 char yesno;
+bool poster_failed;
 char command[command_room + 1];
 
 const char* const to_whom[] = {"Security Level", "Specific User", "New User", "All Users",
@@ -51,7 +52,7 @@ void format_line(char* out, std::size_t room, const char* prefix) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(out + n, room - static_cast<std::size_t>(n), switch_format(tochoice), from, to,
-                  subject, accesschoice, conf, edited ? "SYSOP" : file, edited ? ".TXT" : ext);
+                  subject, accesschoice, conf, edited ? edited_file : file, edited ? "" : ext);
 #pragma GCC diagnostic pop
 }
 
@@ -67,6 +68,7 @@ void clear_header() noexcept {
     sendlist = message = nullptr;
     drive[0] = dir[0] = file[0] = ext[0] = '\0';
     yesno = 0;
+    poster_failed = false;
     command[0] = '\0';
     address = count = lastcharwasspace = 0;
     ch = 0;
@@ -91,8 +93,9 @@ int run() noexcept {
     // clear the real screen before it starts.
     pc_console_clear();
     const char* const argv[] = {"varn", command, nullptr};
-    pc_spawn("varn", argv);
-    return 0;
+    const int status = pc_spawn("varn", argv);
+    poster_failed = status == -1;
+    return poster_failed ? exit_no_poster : status;
 }
 
 }  // namespace vr

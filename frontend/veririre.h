@@ -31,6 +31,10 @@ extern char dir[path_max + 1];              // ... directory, with its trailing 
 extern char file[file_name_max + 1];        // ... name up to its last "."
 extern char ext[file_name_max + 1];         // ... the rest, with its dot
 extern char yesno;                          // 'Y', 'N', or 0 after Esc
+extern bool poster_failed;                  // no poster could be started
+
+// The file a message written in the editor goes into, as the command line names it.
+constexpr char edited_file[] = "SYSOP.TXT";
 
 // Fixed parts of the longest format, "/F=%s /L=%s /S=%s %d %s %s%s", plus each field at
 // its fullest and the widest int.
@@ -87,7 +91,15 @@ void cancelsend() noexcept;
 void showcommand() noexcept;
 void farewell() noexcept;
 
-// The whole run on whichever PC back end is in use; returns the exit code (always 0).
+// The exit code of a run whose poster could not be started, as a shell gives for a
+// command it cannot find; poster_failed tells it from a poster that ended with 127.
+constexpr int exit_no_poster = 127;
+
+// The whole run on whichever PC back end is in use. Returns the exit code: 0 after the
+// answer No; else the poster's exit status (128 + n when signal n ended it), or
+// exit_no_poster with poster_failed set when none could be started. The screen is
+// cleared and the terminal given back before the poster starts, so the caller may write
+// to the standard streams.
 int run() noexcept;
 
 // Sets the header record and name entry back to their start values (for tests).

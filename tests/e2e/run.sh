@@ -93,13 +93,15 @@ flags_fresh='alternate_on=0 mouse_any_flag=0 mouse_button_flag=0 mouse_standard_
 # The stand-in poster: writes which copy ran, its argument count and each argument one per
 # line, shows a line on the terminal, and writes "finished" a little later, so that a
 # program which does not wait for it is caught with its record incomplete. HOW "kill-SIG"
-# has it die of SIG once its record is complete; "wait-go" has it wait, without reading
-# its input, until a file "go" is beside the record (10 s at most).
+# has it die of SIG once its record is complete; "exit-N" has it end with status N then;
+# "wait-go" has it wait, without reading its input, until a file "go" is beside the
+# record (10 s at most).
 write_varn() { # DIR WHO RECORD [HOW]
     local end go
     go=$(dirname "$3")/go
     case ${4-} in
     kill-*) end="echo finished >>'$3'; kill -s ${4#kill-} \$\$" ;;
+    exit-*) end="'$sleep_bin' 0.2; echo finished >>'$3'; exit ${4#exit-}" ;;
     wait-go) end="i=0; while [ ! -e '$go' ] && [ \$i -lt 200 ]; do '$sleep_bin' 0.05; i=\$((i + 1)); done
 echo finished >>'$3'" ;;
     *) end="'$sleep_bin' 0.2; echo finished >>'$3'" ;;
@@ -511,8 +513,9 @@ check_screen_handed_over() { # NAME FIRST-ROW
     [[ ${screen[*]} != *░* ]] || fail "the light shade is still on the screen after the run"
 }
 
-# The editor: started once, with "sysop.txt" alone, in the program's directory, on a
-# terminal in the state the program was given it.
+# The editor: started once, with "SYSOP.TXT" alone (the file the poster's line names, as
+# it spells it), in the program's directory, on a terminal in the state the program was
+# given it.
 check_editor() { # NAME
     local dir="$work/$1" got
     if [[ ! -e $dir/edit.rec ]]; then
@@ -520,13 +523,26 @@ check_editor() { # NAME
         return
     fi
     got=$(<"$dir/edit.rec")
-    [[ $got == "$(printf '%s\n' "$dir/cwd" 1 sysop.txt)" ]] ||
+    [[ $got == "$(printf '%s\n' "$dir/cwd" 1 SYSOP.TXT)" ]] ||
         fail "edit.com record (directory, count, arguments) $(printf '%q' "$got")"
     cmp -s "$dir/stty.before" "$dir/edit.rec.stty" || fail "stty -a while edit.com ran differs from before the run"
     got=$(<"$dir/edit.rec.flags")
     [[ $got == "$flags_fresh" ]] || fail "terminal modes while edit.com ran: $got; expected $flags_fresh"
 }
 check_no_editor() { [[ ! -e $work/$1/edit.rec ]] || fail "edit.com was started"; }
+
+# After a run that found no poster to start: the program cleared the terminal's screen,
+# then said so in one line on stderr, naming the current directory and PATH (the PATH it
+# was given); the shell's last line follows it. Rows that line wrapped over are joined.
+check_said_no_poster() { # NAME PATH
+    local -a lines
+    local want
+    mapfile -t lines < <(tm capture-pane -p -J -t "$1" | sed 's/ *$//')
+    want="veririre: cannot start varn: no varn, varn.COM or varn.EXE that could be run was found in the current directory ($work/$1/cwd) or along PATH ($2); nothing was posted"
+    [[ ${lines[0]-} == "$want" ]] || fail "first line after the run is '${lines[0]-}', expected '$want'"
+    [[ ${lines[1]-} == 'e2e: finished' ]] || fail "second line after the run is '${lines[1]-}', expected the shell's 'e2e: finished'"
+    [[ ${lines[*]} != *░* ]] || fail "the light shade is still on the screen after the run"
+}
 
 # --- start-up -------------------------------------------------------------------------
 
@@ -732,17 +748,18 @@ tm new-session -d -s locale-c-view -x 80 -y 25 /usr/bin/env -u TMUX TMUX_TMPDIR=
     LC_ALL=C.UTF-8 TERM=xterm-256color "$tmux_bin" -u -L "$sock" attach -r -t locale-c
 
 # Finding the programs it starts, and how they end. Each run answers the dialog to the
-# end with the message created; the program ends with 0 after the poster, or when none
-# could start.
+# end with the message created; the program ends with the poster's status (128 + n for a
+# signal), or with 127 and a line on stderr when none could start.
 start_cases=(
-    # name          how        what holds
-    "varn-not-exec  not-exec   the only varn, in the current directory, is not executable: not started"
-    "varn-dir       dir        the only varn, in the current directory, is a directory: not started"
-    "varn-killed    kill-KILL  varn dies of SIGKILL"
-    "varn-segv      kill-SEGV  varn dies of SIGSEGV"
-    "varn-no-read   wait-go    varn ends without reading; a line typed meanwhile is the shell's"
-    "no-editor      no-editor  no edit.com, VISUAL, EDITOR, editor or vi: the dialog goes on"
-    "relative-path  relative   PATH :missing::bin: finds varn and edit.com in ./bin"
+    # name          how        status  what holds
+    "varn-not-exec  not-exec   127     the only varn, in the current directory, is not executable: not started"
+    "varn-dir       dir        127     the only varn, in the current directory, is a directory: not started"
+    "varn-killed    kill-KILL  137     varn dies of SIGKILL"
+    "varn-segv      kill-SEGV  139     varn dies of SIGSEGV"
+    "varn-exit-3    exit-3     3       varn ends with status 3"
+    "varn-no-read   wait-go    0       varn ends without reading; a line typed meanwhile is the shell's"
+    "no-editor      no-editor  0       no edit.com, VISUAL, EDITOR, editor or vi: the dialog goes on"
+    "relative-path  relative   0       PATH :missing::bin: finds varn and edit.com in ./bin"
 )
 start_command='/F=Ann_Lee /T=Bob /S=Sub 0 1 SYSOP.TXT'
 for row in "${start_cases[@]}"; do
@@ -899,7 +916,7 @@ for row in "${signal_cases[@]}"; do
     done
 done
 
-begin_case "example run: editor with sysop.txt in the current directory, varn along PATH past the decoys"
+begin_case "example run: editor with SYSOP.TXT in the current directory, varn along PATH past the decoys"
 check_run example 0 path "$example_command" && {
     check_editor example
     check_screen_handed_over example 'varn stand-in ran'
@@ -924,8 +941,8 @@ for row in "${dialog_cases[@]}"; do
         ;;
     *)
         if [[ $varn == none ]]; then
-            begin_case "$name: no varn anywhere, answer $answer: status 0"
-            check_run "$name" 0 none && check_screen_handed_over "$name" 'e2e: finished'
+            begin_case "$name: no varn anywhere, answer $answer: status 127, one line on stderr that says where varn was looked for"
+            check_run "$name" 127 none && check_said_no_poster "$name" "$no_varn_path:$work/$name/bin"
         else
             begin_case "$name: kind keys $kind, answer $answer, varn from $varn: $command"
             check_run "$name" 0 "$varn" "$command" && check_screen_handed_over "$name" 'varn stand-in ran'
@@ -985,11 +1002,11 @@ check_run locale-c 0 path "$start_command" && {
 end_case
 
 for row in "${start_cases[@]}"; do
-    read -r name how what <<<"$row"
-    begin_case "$name: $what; status 0"
+    read -r name how want what <<<"$row"
+    begin_case "$name: $what; status $want"
     case $how in
-    not-exec | dir) check_run "$name" 0 none && check_screen_handed_over "$name" 'e2e: finished' ;;
-    *) check_run "$name" 0 path "$start_command" && check_screen_handed_over "$name" 'varn stand-in ran' ;;
+    not-exec | dir) check_run "$name" "$want" none && check_said_no_poster "$name" "$no_varn_path:$work/$name/bin" ;;
+    *) check_run "$name" "$want" path "$start_command" && check_screen_handed_over "$name" 'varn stand-in ran' ;;
     esac
     [[ $how != no-editor ]] && check_editor "$name"
     if [[ $how == wait-go ]]; then

@@ -78,7 +78,9 @@ TEST(run, TheExampleRun) {
     ASSERT_EQ(vpc().spawns.size(), 2u);
     const auto& editor = vpc().spawns[0];
     EXPECT_EQ(editor.name, "edit.com");
-    EXPECT_EQ(editor.argv, (std::vector<std::string>{"edit.com", "sysop.txt"}));
+    EXPECT_EQ(editor.argv, (std::vector<std::string>{"edit.com", "SYSOP.TXT"}));
+    const std::string line = pc.poster_line();
+    EXPECT_EQ(line.substr(line.rfind(' ') + 1), editor.argv.back());   // the file the poster reads
     EXPECT_EQ(editor.cwd, fs::current_path().string());
     EXPECT_TRUE(editor.full_screen);
     EXPECT_FALSE(pc.poster()->full_screen);
@@ -149,6 +151,56 @@ TEST(run, AFileListAndAMessageFileInASubdirectory) {
     EXPECT_EQ(vpc().spawns.size(), 1u);   // no editor
 }
 
+std::string rtrim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The picked list file's name on the dialog's recipient line, as the confirmation finds
+// the dialog: shown so that it cannot steer the window and on its one row, with the
+// subject on the next; the poster gets the real name.
+TEST(run, AListFilesNameIsShownSafeAndOnItsRow) {
+    const std::string fits = std::string(22, 'b') + ".TXT";   // the rest of the row but one
+    const std::string one_over = std::string(23, 'c') + ".TXT";
+    const std::string longest = std::string(240, 'a') + ".TXT";
+    const struct { std::string real, shown; } cases[] = {
+        {"x\x1b" "EW.TXT", "x?EW.TXT"},                   // ESC E W clears the window
+        {"b\x07" "ell.TXT", "b?ell.TXT"},                 // a bell rings
+        {"tab\tand\nline\r.TXT", "tab?and?line?.TXT"},
+        {"caf\xc3\xa9.TXT", "caf\xc3\xa9.TXT"},            // as the picker lists it
+        {fits, fits},
+        {one_over, std::string(21, 'c') + "~.TXT"},
+        {longest, std::string(21, 'a') + "~.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown + " (" + std::to_string(c.real.size()) + " bytes)");
+        scratch_dir d;
+        d.file(c.real);
+        run_pc pc;
+        std::vector<std::string> at_confirm;   // rows 4-12 inside the dialog
+        vpc().on_wait = [&] {
+            if (_winfo.total != 2 || _winfo.active->srow != 20) return;
+            at_confirm.clear();
+            for (int r = 4; r <= 12; ++r) at_confirm.push_back(pc.row_text(r, 11, 69));
+        };
+        sender();
+        choose(1, 6);
+        choose(0, 2);                 // ../ ./ and the file
+        rest();
+        choose(0, 0);
+        key(key_enter);
+        pc.go();
+        ASSERT_EQ(at_confirm.size(), 9u);
+        EXPECT_EQ(at_confirm[0], "   -=  Please enter your message header information  =-    ");
+        EXPECT_EQ(rtrim(at_confirm[4]), "             From: Board_Sysop");
+        EXPECT_EQ(rtrim(at_confirm[5]), "               To: File List -> " + c.shown);
+        EXPECT_EQ(rtrim(at_confirm[6]), "          Subject: Hello");
+        EXPECT_EQ(rtrim(at_confirm[7]), "      Read Access: Public");
+        EXPECT_EQ(vpc().bells, 0);
+        EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=" + c.real + " /S=Hello 0 2 SYSOP.TXT");
+    }
+}
+
 TEST(run, EscInTheListsGivesTheirEscValues) {
     scratch_dir d;
     d.file("MSG.TXT");
@@ -196,12 +248,37 @@ TEST(run, TheAnswerNoStartsNothingAndSaysThankYou) {
     EXPECT_EQ(vpc().stdout_text, "Thank you for using VARN and VERIRire !\n");
 }
 
-TEST(run, APosterThatCannotStartStillEndsWithZero) {
+TEST(run, EndsWithThePostersStatusOr127WhenNoneStarts) {
+    const struct { int spawned; int code; bool failed; } cases[] = {
+        {0, 0, false},
+        {3, 3, false},
+        {128 + 9, 128 + 9, false},       // SIGKILL
+        {128 + 11, 128 + 11, false},     // SIGSEGV
+        {127, 127, false},               // the poster's own 127 is no failure to start it
+        {-1, 127, true},                 // not found, not executable, exec failed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spawned);
+        run_pc pc;
+        vpc().spawn_result = c.spawned;
+        plain_run();
+        EXPECT_EQ(pc.go(), c.code);
+        EXPECT_EQ(poster_failed, c.failed);
+        EXPECT_NE(pc.poster(), nullptr);
+        EXPECT_TRUE(vpc().console_cleared);   // the terminal is given back before any word
+    }
+}
+
+TEST(run, TheAnswerNoEndsWithZeroWhateverThePosterWouldHaveGiven) {
     run_pc pc;
     vpc().spawn_result = -1;
-    plain_run();
+    sender();
+    choose(1, 3);
+    rest();
+    choose(0, 0);
+    key(bios_code_for_ascii('N'));
     EXPECT_EQ(pc.go(), 0);
-    EXPECT_NE(pc.poster(), nullptr);
+    EXPECT_FALSE(poster_failed);
 }
 
 // Sets (or, for null, unsets) an environment variable for one scope, then puts back what
@@ -228,32 +305,32 @@ std::string start_text(const vpc_spawn_record& s) {
 
 TEST(run, WithoutEditComTheSystemEditorIsStarted) {
     const std::string poster = "dos varn [varn][/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT]";
-    const std::string edit_com = "dos edit.com [edit.com][sysop.txt]";
+    const std::string edit_com = "dos edit.com [edit.com][SYSOP.TXT]";
     const struct {
         const char* visual;
         const char* editor;
         std::vector<std::string> failing;    // names that cannot be started
         std::vector<std::string> starts;     // between edit.com and the poster
     } cases[] = {
-        {"myed -w", "other", {"edit.com"}, {"unix myed [myed][-w][sysop.txt]"}},
-        {nullptr, "  nano  -R ", {"edit.com"}, {"unix nano [nano][-R][sysop.txt]"}},
-        {nullptr, nullptr, {"edit.com"}, {"unix editor [editor][sysop.txt]"}},
-        {"myed", nullptr, {"edit.com", "myed"}, {"unix myed [myed][sysop.txt]", "unix editor [editor][sysop.txt]"}},
-        {"myed", "other", {"edit.com", "myed"}, {"unix myed [myed][sysop.txt]", "unix other [other][sysop.txt]"}},
-        {nullptr, nullptr, {"edit.com", "editor"}, {"unix editor [editor][sysop.txt]", "unix vi [vi][sysop.txt]"}},
+        {"myed -w", "other", {"edit.com"}, {"unix myed [myed][-w][SYSOP.TXT]"}},
+        {nullptr, "  nano  -R ", {"edit.com"}, {"unix nano [nano][-R][SYSOP.TXT]"}},
+        {nullptr, nullptr, {"edit.com"}, {"unix editor [editor][SYSOP.TXT]"}},
+        {"myed", nullptr, {"edit.com", "myed"}, {"unix myed [myed][SYSOP.TXT]", "unix editor [editor][SYSOP.TXT]"}},
+        {"myed", "other", {"edit.com", "myed"}, {"unix myed [myed][SYSOP.TXT]", "unix other [other][SYSOP.TXT]"}},
+        {nullptr, nullptr, {"edit.com", "editor"}, {"unix editor [editor][SYSOP.TXT]", "unix vi [vi][SYSOP.TXT]"}},
         {"myed", "other", {"edit.com", "myed", "other", "editor", "vi"},
-         {"unix myed [myed][sysop.txt]", "unix other [other][sysop.txt]", "unix editor [editor][sysop.txt]",
-          "unix vi [vi][sysop.txt]"}},
+         {"unix myed [myed][SYSOP.TXT]", "unix other [other][SYSOP.TXT]", "unix editor [editor][SYSOP.TXT]",
+          "unix vi [vi][SYSOP.TXT]"}},
         {"myed", "other", {}, {}},                                   // edit.com started: nothing else
-        {"emacsclient -a \"\"", nullptr, {"edit.com"}, {"unix emacsclient [emacsclient][-a][][sysop.txt]"}},
+        {"emacsclient -a \"\"", nullptr, {"edit.com"}, {"unix emacsclient [emacsclient][-a][][SYSOP.TXT]"}},
         {"'/opt/my editor/ed' --wait", nullptr, {"edit.com"},
-         {"unix /opt/my editor/ed [/opt/my editor/ed][--wait][sysop.txt]"}},
+         {"unix /opt/my editor/ed [/opt/my editor/ed][--wait][SYSOP.TXT]"}},
         {"\"$HOME/bin/ed\" ~/notes '*'", nullptr, {"edit.com"},
-         {"unix $HOME/bin/ed [$HOME/bin/ed][~/notes][*][sysop.txt]"}},
-        {"'open", "ed", {"edit.com"}, {"unix ed [ed][sysop.txt]"}},   // cannot be split: skipped
-        {"ed\\", "nano", {"edit.com"}, {"unix nano [nano][sysop.txt]"}},
-        {"myed", "\"open", {"edit.com", "myed"}, {"unix myed [myed][sysop.txt]", "unix editor [editor][sysop.txt]"}},
-        {" \t ", "", {"edit.com"}, {"unix editor [editor][sysop.txt]"}},
+         {"unix $HOME/bin/ed [$HOME/bin/ed][~/notes][*][SYSOP.TXT]"}},
+        {"'open", "ed", {"edit.com"}, {"unix ed [ed][SYSOP.TXT]"}},   // cannot be split: skipped
+        {"ed\\", "nano", {"edit.com"}, {"unix nano [nano][SYSOP.TXT]"}},
+        {"myed", "\"open", {"edit.com", "myed"}, {"unix myed [myed][SYSOP.TXT]", "unix editor [editor][SYSOP.TXT]"}},
+        {" \t ", "", {"edit.com"}, {"unix editor [editor][SYSOP.TXT]"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("VISUAL=") + (c.visual ? c.visual : "(unset)") +
