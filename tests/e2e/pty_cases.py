@@ -557,6 +557,56 @@ def case_wide_glyphs():
           repr(layouts))
 
 
+def case_surround():
+    """Around the centred screen the terminal shows black, not its own background, at start
+    and after a resize; and on terminals that have 16 colours though their descriptions say
+    8, bright colours go as colours, never as bold. TERM=xterm erases in the background
+    colour, TERM=screen does not."""
+    def wrong_cell(run, since):
+        # pyte erases only the cells it has stored; a terminal has them all from the start.
+        scr = pyte.Screen(run.cols, run.rows)
+        for r in range(run.rows):
+            for c in range(run.cols):
+                scr.buffer[r][c] = scr.default_char
+        pyte.ByteStream(scr).feed(run.output()[since:])
+        top, left = (run.rows - 25) // 2, (run.cols - 80) // 2
+        for r in range(run.rows):
+            for c in range(run.cols):
+                inside = top <= r < top + 25 and left <= c < left + 80
+                bg = scr.buffer[r][c].bg
+                if (inside and bg == "default") or (not inside and bg != "black"):
+                    return "at %dx%d cell %d,%d is %s" % (run.cols, run.rows, r, c, bg)
+        return ""
+
+    def settled(run, since):
+        until = time.time() + 5
+        why = wrong_cell(run, since)
+        while why and time.time() < until:
+            time.sleep(0.1)
+            why = wrong_cell(run, since)
+        return why
+
+    for term in ("xterm", "screen"):
+        run = start("surround-" + term, rows=31, cols=100, env={"TERM": term})
+        if not run.wait_text("From:"):
+            check("surround " + term, False, "From: never showed:\n" + run.text())
+            run.kill()
+            continue
+        why = [w for w in [settled(run, 0)] if w]
+        since = len(run.output())
+        run.resize(28, 90)
+        why += [w for w in [settled(run, since)] if w]
+        sent = run.output()
+        if b"\x1b[1m" in sent:
+            why.append("bold sent")
+        if not re.search(rb"\x1b\[9[0-7]m", sent):
+            why.append("no bright colour sent")
+        check("surround (TERM=%s): black at 100x31 and after a resize to 90x28; bright without bold"
+              % term, not why, "; ".join(why))
+        signal_to(run, signal.SIGTERM)
+        run.ended(5)
+
+
 CASES = {
     "burst": case_signal_burst,
     "signals": case_ending_signals,
@@ -568,6 +618,7 @@ CASES = {
     "in-flight": case_reports_in_flight,
     "glyphs": case_wide_glyphs,
     "late": case_late_answers,
+    "surround": case_surround,
 }
 
 

@@ -14,7 +14,12 @@ namespace {
 // An ANSI terminal's strings, as a terminal description would give them.
 std::string ansi_cup(int row, int col) { return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H"; }
 
-frame_caps ansi_caps(bool utf8, int ncolours) {
+// The line-drawing characters of two descriptions: xterm's lacks the arrows and the
+// block, the VT100's (as tmux and screen have it) lists everything the writer uses.
+constexpr const char* xterm_acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+constexpr const char* vt100_acsc = "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+frame_caps ansi_caps(bool utf8, int ncolours, const char* acsc = vt100_acsc) {
     frame_caps c{};
     c.cup = ansi_cup;
     c.cub = [](int n) { return "\x1b[" + std::to_string(n) + "D"; };
@@ -32,33 +37,55 @@ frame_caps ansi_caps(bool utf8, int ncolours) {
     if (!utf8) {
         c.smacs = "\x0e";
         c.rmacs = "\x0f";
+        for (const char* p = acsc; p[0] != '\0' && p[1] != '\0'; p += 2) c.acs_map[p[0] & 0x7F] = p[1];
     }
     c.utf8 = utf8;
     c.ncolours = ncolours;
-    c.bottom_right_ok = true;
+    c.bce = true;
     return c;
 }
 
+// The PC screen at (top, left) of a terminal of term_rows x term_cols, all 25 rows shown.
+frame_place place_at(int term_rows, int term_cols, int top, int left) {
+    return frame_place{term_rows, term_cols, top, left, 25};
+}
+
 // Just enough of a terminal to check frames: cursor moves, colours, clear, glyphs.
+// Colour -1 is the terminal's own, which is not black.
 struct mini_term {
     struct cell {
         std::string glyph = " ";
-        int fg = 7, bg = 0;
+        int fg = -1, bg = -1;
         bool bold = false, blink = false;
         bool operator==(const cell&) const = default;
     };
-    static constexpr int rows = 30, cols = 90;
-    std::vector<cell> screen = std::vector<cell>(rows * cols);
-    int row = 0, col = 0, fg = 7, bg = 0;
+    int rows = 30, cols = 90;
+    bool bce = true;                  // erasing fills with the current background
+    bool corner_scrolls = false;      // writing the last cell would scroll: a fault
+    std::vector<cell> screen = std::vector<cell>(static_cast<std::size_t>(rows * cols));
+    int row = 0, col = 0, fg = -1, bg = -1;
     bool bold = false, blink = false, acs = false, cursor = true;
 
+    const cell& at(int r, int c) const { return screen[static_cast<std::size_t>(r * cols + c)]; }
+    // As a terminal does: what fits stays, the rest is the terminal's own colours.
+    void resize(int new_rows, int new_cols) {
+        std::vector<cell> kept(static_cast<std::size_t>(new_rows * new_cols));
+        for (int r = 0; r < std::min(rows, new_rows); ++r)
+            for (int c = 0; c < std::min(cols, new_cols); ++c)
+                kept[static_cast<std::size_t>(r * new_cols + c)] = at(r, c);
+        screen = kept;
+        rows = new_rows;
+        cols = new_cols;
+    }
     void sgr(int p) {
-        if (p == 0) fg = 7, bg = 0, bold = blink = false, acs = false;
+        if (p == 0) fg = bg = -1, bold = blink = false, acs = false;
         else if (p == 1) bold = true;
         else if (p == 5) blink = true;
         else if (p >= 30 && p <= 37) fg = p - 30;
+        else if (p == 39) fg = -1;
         else if (p >= 90 && p <= 97) fg = p - 90 + 8;
         else if (p >= 40 && p <= 47) bg = p - 40;
+        else if (p == 49) bg = -1;
     }
     void feed(const std::string& s) {
         for (std::size_t i = 0; i < s.size();) {
@@ -75,7 +102,7 @@ struct mini_term {
                 }
                 const char fin = s[j];
                 if (fin == 'H') row = (ps[0] ? ps[0] : 1) - 1, col = (ps.size() > 1 && ps[1] ? ps[1] : 1) - 1;
-                else if (fin == 'J') screen.assign(rows * cols, cell{});
+                else if (fin == 'J') screen.assign(screen.size(), cell{" ", -1, bce ? bg : -1});
                 else if (fin == 'D') col -= ps[0] ? ps[0] : 1;
                 else if (fin == 'C') col += ps[0] ? ps[0] : 1;
                 else if (fin == 'm') for (int p : ps) sgr(p);
@@ -97,16 +124,19 @@ struct mini_term {
             std::string g = s.substr(i, len);
             if (acs) g = "acs:" + g;
             ASSERT_LT(col, cols) << "wrote past the right edge";
-            screen[row * cols + col] = {g, fg, bg, bold, blink};
+            ASSERT_LT(row, rows) << "wrote below the last row";
+            ASSERT_FALSE(corner_scrolls && row == rows - 1 && col == cols - 1)
+                << "wrote the last cell: the terminal would scroll";
+            screen[static_cast<std::size_t>(row * cols + col)] = {g, fg, bg, bold, blink};
             ++col;
             i += len;
         }
     }
 };
 
-std::string expected_glyph(uint16_t cell, bool utf8) {
+std::string expected_glyph(uint16_t cell, const frame_caps& caps) {
     const int ch = cell & 0xFF;
-    if (utf8) {
+    if (caps.utf8) {
         std::string s;
         const char32_t u = cp437_unicode[static_cast<std::size_t>(ch)];
         if (u < 0x80) return std::string(1, static_cast<char>(u));
@@ -121,32 +151,38 @@ std::string expected_glyph(uint16_t cell, bool utf8) {
         return s;
     }
     const char acs = cp437_acs(static_cast<uint8_t>(ch));
-    return acs ? "acs:" + std::string(1, acs) : std::string(1, cp437_ascii[static_cast<std::size_t>(ch)]);
+    const char listed = acs ? caps.acs_map[static_cast<std::size_t>(acs)] : 0;
+    if (listed) return "acs:" + std::string(1, listed);
+    return std::string(1, cp437_ascii[static_cast<std::size_t>(ch)]);
 }
 
 // Every cell of the PC screen, as the terminal shows it at (top, left).
-void expect_shows(const mini_term& t, const std::vector<uint16_t>& cells, int top, int left, bool utf8,
-                  int ncolours) {
+void expect_shows(const mini_term& t, const std::vector<uint16_t>& cells, int top, int left,
+                  const frame_caps& caps) {
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
-            const uint16_t cell = cells[r * 80 + c];
+            const uint16_t cell = cells[static_cast<std::size_t>(r * 80 + c)];
             const int attr = cell >> 8;
-            const auto& got = t.screen[(top + r) * mini_term::cols + left + c];
+            const auto& got = t.at(top + r, left + c);
             SCOPED_TRACE(testing::Message() << r << "," << c);
-            ASSERT_EQ(got.glyph, expected_glyph(cell, utf8));
-            const int fg = pc_to_ansi[attr & 7] + (ncolours >= 16 && (attr & 8) ? 8 : 0);
+            ASSERT_EQ(got.glyph, expected_glyph(cell, caps));
+            const int fg = pc_to_ansi[attr & 7] + (caps.ncolours >= 16 && (attr & 8) ? 8 : 0);
             ASSERT_EQ(got.fg, fg);
             ASSERT_EQ(got.bg, pc_to_ansi[(attr >> 4) & 7]);
-            ASSERT_EQ(got.bold, ncolours < 16 && (attr & 8) != 0);
+            ASSERT_EQ(got.bold, caps.ncolours < 16 && (attr & 8) != 0);
             ASSERT_EQ(got.blink, (attr & 0x80) != 0);
         }
 }
 
 TEST(frame, RandomFramesAlwaysLeaveTheScreenRight) {
-    for (const auto& [utf8, ncolours] : {std::pair{true, 256}, std::pair{false, 8}}) {
-        SCOPED_TRACE(testing::Message() << "utf8 " << utf8 << " colours " << ncolours);
+    const struct { bool utf8; int ncolours; const char* acsc; } cases[] = {
+        {true, 256, ""}, {false, 8, vt100_acsc}, {false, 16, xterm_acsc},
+    };
+    for (const auto& [utf8, ncolours, acsc] : cases) {
+        SCOPED_TRACE(testing::Message() << "utf8 " << utf8 << " colours " << ncolours
+                                        << " acsc " << acsc);
         std::mt19937 rng(7);
-        const frame_caps caps = ansi_caps(utf8, ncolours);
+        const frame_caps caps = ansi_caps(utf8, ncolours, acsc);
         frame_state f{};
         frame_forget(f);
         mini_term t;
@@ -162,9 +198,9 @@ TEST(frame, RandomFramesAlwaysLeaveTheScreenRight) {
             }
             if (frame == 100) frame_forget(f);   // as after a resize
             std::string out;
-            frame_encode(f, caps, cells.data(), 25, 2, 5, 12, 40, out);
+            frame_encode(f, caps, place_at(30, 90, 2, 5), cells.data(), 12, 40, out);
             t.feed(out);
-            expect_shows(t, cells, 2, 5, utf8, ncolours);
+            expect_shows(t, cells, 2, 5, caps);
             ASSERT_EQ(t.row, 2 + 12);
             ASSERT_EQ(t.col, 5 + 40);
         }
@@ -177,9 +213,9 @@ TEST(frame, AnUnchangedScreenSendsNothing) {
     frame_forget(f);
     std::vector<uint16_t> cells(25 * 80, 0x7BB0);
     std::string out;
-    frame_encode(f, caps, cells.data(), 25, 0, 0, 3, 4, out);
+    frame_encode(f, caps, place_at(25, 80, 0, 0), cells.data(), 3, 4, out);
     out.clear();
-    frame_encode(f, caps, cells.data(), 25, 0, 0, 3, 4, out);
+    frame_encode(f, caps, place_at(25, 80, 0, 0), cells.data(), 3, 4, out);
     EXPECT_EQ(out, "");
 }
 
@@ -189,10 +225,10 @@ TEST(frame, ATypedCharacterIsItsGlyphAtTheCursor) {
     frame_forget(f);
     std::vector<uint16_t> cells(25 * 80, 0x3120);
     std::string out;
-    frame_encode(f, caps, cells.data(), 25, 0, 0, 7, 29, out);
+    frame_encode(f, caps, place_at(25, 80, 0, 0), cells.data(), 7, 29, out);
     cells[7 * 80 + 29] = 0x3161;
     out.clear();
-    frame_encode(f, caps, cells.data(), 25, 0, 0, 7, 30, out);
+    frame_encode(f, caps, place_at(25, 80, 0, 0), cells.data(), 7, 30, out);
     EXPECT_EQ(out, "a");
 }
 
@@ -203,28 +239,105 @@ TEST(frame, TheCursorHidesOffTheShownRowsAndShowsAgain) {
     std::vector<uint16_t> cells(25 * 80, 0x0720);
     mini_term t;
     std::string out;
-    frame_encode(f, caps, cells.data(), 24, 0, 0, 24, 0, out);   // row 24 is not shown
+    frame_encode(f, caps, {24, 80, 0, 0, 24}, cells.data(), 24, 0, out);   // row 24 is not shown
     t.feed(out);
     EXPECT_FALSE(t.cursor);
     out.clear();
-    frame_encode(f, caps, cells.data(), 24, 0, 0, 5, 5, out);
+    frame_encode(f, caps, {24, 80, 0, 0, 24}, cells.data(), 5, 5, out);
     t.feed(out);
     EXPECT_TRUE(t.cursor);
     EXPECT_EQ(t.row, 5);
 }
 
 TEST(frame, TheCornerCellIsLeftAloneWhereWritingItWouldScroll) {
-    frame_caps caps = ansi_caps(true, 256);
-    caps.bottom_right_ok = false;
-    frame_state f{};
-    frame_forget(f);
-    std::vector<uint16_t> cells(25 * 80, 0x1E41);
-    mini_term t;
-    std::string out;
-    frame_encode(f, caps, cells.data(), 25, 0, 0, 0, 0, out);
-    t.feed(out);
-    EXPECT_EQ(t.screen[24 * mini_term::cols + 79].glyph, " ");
-    EXPECT_EQ(t.screen[24 * mini_term::cols + 78].glyph, "A");
+    const struct { int term_rows, term_cols; bool written; } cases[] = {
+        {25, 80, false},   // the PC's last cell is the terminal's
+        {26, 80, true},    // a row of surround below it
+        {25, 82, true},    // columns of surround right of it
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.term_rows << "x" << k.term_cols);
+        frame_caps caps = ansi_caps(true, 256);
+        caps.corner_scrolls = true;
+        frame_state f{};
+        frame_forget(f);
+        std::vector<uint16_t> cells(25 * 80, 0x1E41);
+        mini_term t;
+        t.resize(k.term_rows, k.term_cols);
+        t.corner_scrolls = true;
+        std::string out;
+        frame_encode(f, caps, place_at(k.term_rows, k.term_cols, 0, 0), cells.data(), 0, 0, out);
+        t.feed(out);
+        EXPECT_EQ(t.at(24, 79).glyph, k.written ? "A" : " ");
+        EXPECT_EQ(t.at(24, 78).glyph, "A");
+    }
+}
+
+// Without UTF-8 a glyph the terminal's acsc does not list is its ASCII stand-in, and the
+// line-drawing set is left for it.
+TEST(frame, OnlyWhatTheTerminalListsComesFromTheLineDrawingSet) {
+    const struct { const char* acsc; uint8_t code; const char* shows; } cases[] = {
+        {xterm_acsc, 0x18, "^"},     {xterm_acsc, 0x19, "v"},     {xterm_acsc, 0x1A, ">"},
+        {xterm_acsc, 0x1B, "<"},     {xterm_acsc, 0xDB, "#"},     {xterm_acsc, 0xC4, "acs:q"},
+        {xterm_acsc, 0xB0, "acs:a"}, {vt100_acsc, 0x18, "acs:-"}, {vt100_acsc, 0x19, "acs:."},
+        {vt100_acsc, 0x1A, "acs:+"}, {vt100_acsc, 0x1B, "acs:,"}, {vt100_acsc, 0xDB, "acs:0"},
+        {"", 0xC4, "-"},             {"", 0xBA, "|"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "acsc \"" << k.acsc << "\" code " << int{k.code});
+        const frame_caps caps = ansi_caps(false, 8, k.acsc);
+        frame_state f{};
+        frame_forget(f);
+        std::vector<uint16_t> cells(25 * 80, 0x0720);
+        cells[3 * 80 + 10] = static_cast<uint16_t>(0x0700 | 0xC4);   // a line just before it
+        cells[3 * 80 + 11] = static_cast<uint16_t>(0x0700 | k.code);
+        cells[3 * 80 + 12] = 0x0741;                                 // and a letter after
+        mini_term t;
+        std::string out;
+        frame_encode(f, caps, place_at(30, 90, 0, 0), cells.data(), 0, 0, out);
+        t.feed(out);
+        EXPECT_EQ(t.at(3, 11).glyph, k.shows);
+        EXPECT_EQ(t.at(3, 12).glyph, "A");
+    }
+}
+
+// Around the PC screen the terminal shows black, as a monitor does around its picture,
+// also after a resize: whether the terminal erases in the background colour or not,
+// and where writing its last cell would scroll, that one cell is left.
+TEST(frame, TheSurroundIsBlackAfterEveryFullFrame) {
+    const struct { bool bce, corner_scrolls; } cases[] = {{true, false}, {false, false}, {false, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "bce " << k.bce << " corner scrolls " << k.corner_scrolls);
+        frame_caps caps = ansi_caps(true, 256);
+        caps.bce = k.bce;
+        caps.corner_scrolls = k.corner_scrolls;
+        mini_term t;
+        t.bce = k.bce;
+        t.corner_scrolls = k.corner_scrolls;
+        frame_state f{};
+        frame_forget(f);
+        std::vector<uint16_t> cells(25 * 80, 0x7BB0);
+        const frame_place sizes[] = {place_at(30, 100, 2, 10), place_at(27, 90, 1, 5),
+                                     place_at(31, 100, 3, 10)};
+        for (const frame_place& p : sizes) {
+            SCOPED_TRACE(testing::Message() << p.term_rows << "x" << p.term_cols);
+            t.resize(p.term_rows, p.term_cols);
+            frame_forget(f);   // as a resize does
+            std::string out;
+            frame_encode(f, caps, p, cells.data(), 5, 5, out);
+            t.feed(out);
+            expect_shows(t, cells, p.top, p.left, caps);
+            for (int r = 0; r < p.term_rows; ++r)
+                for (int c = 0; c < p.term_cols; ++c) {
+                    if (r >= p.top && r < p.top + 25 && c >= p.left && c < p.left + 80) continue;
+                    SCOPED_TRACE(testing::Message() << "terminal cell " << r << "," << c);
+                    const bool last = r == p.term_rows - 1 && c == p.term_cols - 1;
+                    const bool left_alone = !k.bce && k.corner_scrolls && last;
+                    ASSERT_EQ(t.at(r, c).glyph, " ");
+                    ASSERT_EQ(t.at(r, c).bg, left_alone ? -1 : 0);
+                }
+        }
+    }
 }
 
 }  // namespace

@@ -49,5 +49,34 @@ TEST(glyphs, LineDrawingLettersFollowTheShape) {
     for (const auto& c : cases) EXPECT_EQ(cp437_acs(static_cast<uint8_t>(c.code)), c.acs) << c.code;
 }
 
+TEST(glyphs, BrightColoursAreColoursWhereTheTerminalHasThem) {
+    const struct { const char* term; int colors; bool vte, colorterm, sixteen; } cases[] = {
+        {"xterm", 8, false, false, true},            // xterm's own default: 8 in terminfo
+        {"xterm-color", 8, false, false, true},
+        {"xterm-256color", 256, false, false, true},
+        {"xterm-mono", 0, false, false, false},      // no colours at all
+        {"rxvt", 8, false, false, true},
+        {"rxvt-unicode", 88, false, false, true},
+        {"screen", 8, false, false, true},
+        {"screen.linux", 8, false, false, true},
+        {"tmux", 8, false, false, true},
+        {"ansi", 8, true, false, true},              // a VTE terminal under another name
+        {"ansi", 8, false, true, true},              // COLORTERM set
+        {"ansi", 8, false, false, false},
+        {"vt220", 0, false, false, false},
+        {"linux", 8, false, false, false},           // the console: bold is its bright
+        {"linux", 8, true, true, false},             // whatever it was handed down
+        {"linux-16color", 16, false, false, true},   // its description says 16
+        {"vt100", 16, false, false, true},
+        {nullptr, 8, false, false, false},
+        {nullptr, 8, true, false, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.term ? k.term : "(no TERM)") << " colors " << k.colors
+                                        << " vte " << k.vte << " colorterm " << k.colorterm);
+        EXPECT_EQ(sixteen_colours(k.term, k.colors, k.vte, k.colorterm), k.sixteen);
+    }
+}
+
 }  // namespace
 }  // namespace vr::test

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int width = 80;
 constexpr int rewrite_max = 4;   // unchanged cells rewritten rather than moved over
+constexpr int surround_attr = 0x07;   // the PC's grey on black: the black around the picture
 
 // How an attribute looks on this terminal.
 struct look {
@@ -74,14 +75,16 @@ void put_utf8(char32_t u, std::string& out) {
     }
 }
 
+// Without UTF-8 a glyph comes from the line-drawing set only where the terminal's acsc
+// lists it: a character it does not list would show as whatever the set has there.
 void put_glyph(frame_state& f, const frame_caps& c, int ch, std::string& out) {
     if (c.utf8) return put_utf8(cp437_unicode[static_cast<std::size_t>(ch)], out);
     const char acs = c.smacs.empty() ? 0 : cp437_acs(static_cast<uint8_t>(ch));
-    if (acs != 0) {
+    const char mapped = acs != 0 ? c.acs_map[static_cast<unsigned char>(acs) & 0x7F] : 0;
+    if (mapped != 0) {
         if (!f.acs) out += c.smacs;
         f.acs = true;
-        const char mapped = c.acs_map[static_cast<unsigned char>(acs) & 0x7F];
-        out += mapped != 0 ? mapped : acs;
+        out += mapped;
         return;
     }
     if (f.acs) out += c.rmacs;
@@ -121,6 +124,35 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
     f.col = tcol;
 }
 
+void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) {
+    if (n <= 0) return;
+    out += c.cup(row, col);
+    out.append(static_cast<std::size_t>(n), ' ');
+}
+
+// The start of a full frame: the terminal cleared, and the cells around the PC screen
+// black. Where erasing fills with the current background, the clear in black does it all;
+// elsewhere blanks in black go over the surround, but for the terminal's last cell where
+// writing it would scroll. Without colours the terminal's own background is the black.
+void clear_to_black(frame_state& f, const frame_caps& c, const frame_place& p, std::string& out) {
+    f.attr = -1;
+    f.acs = false;
+    set_attr(f, c, surround_attr, out);   // the state is unknown: a reset comes first
+    out += c.clear;
+    f.row = f.col = -1;                   // where the blanks leave it is not followed
+    if (c.bce || c.ncolours < 8) return;
+    const int bottom = p.top + p.rows, right = p.left + width;
+    for (int r = 0; r < p.term_rows; ++r) {
+        const int end = p.term_cols - (c.corner_scrolls && r == p.term_rows - 1 ? 1 : 0);
+        if (r < p.top || r >= bottom) {
+            put_blanks(c, r, 0, end, out);
+            continue;
+        }
+        put_blanks(c, r, 0, p.left, out);
+        put_blanks(c, r, right, end - right, out);
+    }
+}
+
 }  // namespace
 
 void frame_forget(frame_state& f) noexcept {
@@ -131,20 +163,16 @@ void frame_forget(frame_state& f) noexcept {
     f.cursor_known = 0;
 }
 
-void frame_encode(frame_state& f, const frame_caps& c, const uint16_t* cells, int rows,
-                  int top, int left, int crow, int ccol, std::string& out) {
-    if (!f.valid) {
-        out += c.sgr0;
-        out += c.clear;
-        f.attr = -1;
-        f.acs = false;
-        f.row = f.col = -1;
-    }
+void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
+                  const uint16_t* cells, int crow, int ccol, std::string& out) {
+    if (!f.valid) clear_to_black(f, c, p, out);
+    const int rows = p.rows, top = p.top, left = p.left;
+    const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
     for (int r = 0; r < rows; ++r) {
         for (int col = 0; col < width; ++col) {
             const int i = r * width + col;
             if (f.valid && cells[i] == f.shown[i]) continue;
-            if (r == rows - 1 && col == width - 1 && !c.bottom_right_ok) continue;
+            if (r == rows - 1 && col == width - 1 && at_corner && c.corner_scrolls) continue;
             move_to(f, c, cells, top, left, r, col, out);
             set_attr(f, c, cells[i] >> 8, out);
             put_glyph(f, c, cells[i] & 0xFF, out);

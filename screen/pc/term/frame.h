@@ -6,7 +6,9 @@
 //
 // The writer keeps what the terminal shows (cells, cursor, colours). Anything that
 // leaves the terminal in an unknown state (a resize, a program started, a stop) calls
-// frame_forget, and the next frame clears the screen and sends every cell.
+// frame_forget, and the next frame clears the screen, makes the cells around the PC
+// screen black (what a PC monitor shows around its picture) and sends every cell. Only
+// the PC screen's cells are kept: the surround is drawn on those full frames alone.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +21,24 @@ struct frame_caps {
     std::string (*cub)(int n);              // n cells left, "" when the terminal has none
     std::string (*cuf)(int n);              // n cells right, ""
     std::string cub1;                       // one cell left (often a backspace), or ""
-    std::string setaf[16], setab[8];        // ANSI colour numbers
+    std::string setaf[16], setab[8];        // ANSI colour numbers; setaf 8-15 only with 16
     std::string sgr0, bold, blink, rev;     // "" when the terminal has none
-    std::string clear;                      // whole screen blank in the current colours
+    std::string clear;                      // whole screen blank, cursor top left
     std::string civis, cnorm;               // cursor hidden, shown
     std::string smacs, rmacs;               // line-drawing set on and off; "" in UTF-8
-    char acs_map[128];                      // line-drawing letter -> terminal character
+    char acs_map[128];                      // line-drawing letter -> terminal character;
+                                            // 0: not in its set, the ASCII stand-in goes
     bool utf8;                              // glyphs as UTF-8, else line drawing and ASCII
     int ncolours;                           // 16 or more: bright as colours 8-15; 8: bold
-    bool bottom_right_ok;                   // the last cell can be written without a scroll
+    bool bce;                               // erasing fills with the current background
+    bool corner_scrolls;                    // writing the terminal's last cell scrolls it
+};
+
+// Where the PC screen sits on the terminal.
+struct frame_place {
+    int term_rows, term_cols;               // the terminal's size, at least top+rows, left+80
+    int top, left;                          // the terminal cell showing PC cell (0, 0)
+    int rows;                               // PC rows shown from row 0: 25, or 24
 };
 
 struct frame_state {
@@ -42,10 +53,10 @@ struct frame_state {
 
 void frame_forget(frame_state& f) noexcept;
 
-// Appends to out the bytes that turn what f shows into cells (80x25), drawn at the
-// terminal cell (top, left), showing rows 0..rows-1, with the PC cursor at (crow, ccol)
-// (hidden when off the shown rows). f then holds the new state.
-void frame_encode(frame_state& f, const frame_caps& caps, const uint16_t* cells, int rows,
-                  int top, int left, int crow, int ccol, std::string& out);
+// Appends to out the bytes that turn what f shows into cells (80x25), placed on the
+// terminal as p says, with the PC cursor at (crow, ccol) (hidden when off the shown
+// rows). f then holds the new state.
+void frame_encode(frame_state& f, const frame_caps& caps, const frame_place& p,
+                  const uint16_t* cells, int crow, int ccol, std::string& out);
 
 }  // namespace vr

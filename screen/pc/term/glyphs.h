@@ -1,5 +1,6 @@
-// How a cell looks on a terminal: its glyph where the locale has no Unicode, and the PC's
-// colour numbers in ANSI order. Pure tables, tested without a terminal.
+// How a cell looks on a terminal: its glyph where the locale has no Unicode, the PC's
+// colour numbers in ANSI order, and whether bright colours can be colours rather than
+// bold. Pure tables and functions, tested without a terminal.
 #pragma once
 
 #include <array>
@@ -16,5 +17,12 @@ char cp437_acs(uint8_t code) noexcept;
 
 // PC colour order (blue is 1, red 4) to ANSI (red is 1, blue 4).
 constexpr std::array<short, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Whether the terminal draws foreground colours 8-15 (SGR 90-97), from TERM (may be
+// null), the description's colour count, and whether VTE_VERSION and COLORTERM are set:
+// true where the description says 16 or more, and for the families that have them though
+// their descriptions say 8. false means bright is drawn as bold, which smears text and
+// stripes the shades in a bitmap font, so it is kept for terminals with only 8.
+bool sixteen_colours(const char* term, int colors, bool vte, bool colorterm) noexcept;
 
 }  // namespace vr

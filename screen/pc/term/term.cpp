@@ -4,6 +4,7 @@
 #include "screen/pc/term/answers.h"
 #include "screen/pc/term/decode.h"
 #include "screen/pc/term/frame.h"
+#include "screen/pc/term/glyphs.h"
 #include "screen/pc/term/lookup.h"
 #include "screen/pc/term/session.h"
 #include "screen/pc/term/terminfo.h"
@@ -158,8 +159,6 @@ void read_size() {
     t.vis_rows = t.rows >= pc_rows ? pc_rows : min_rows;
     t.off_row = t.too_small ? 0 : (t.rows - t.vis_rows) / 2;
     t.off_col = t.too_small ? 0 : (t.cols - pc_cols) / 2;
-    t.caps.bottom_right_ok = !ti_flag("am") || ti_flag("xenl") ||
-                             t.off_row + t.vis_rows < t.rows || t.off_col + pc_cols < t.cols;
 }
 
 void draw_notice(std::string& s) {
@@ -188,7 +187,8 @@ void present_now() {
         t.notice_shown = false;
         int row = 0, col = 0;
         pc_read_cursor(&row, &col);
-        frame_encode(t.frame, t.caps, pc_vram, t.vis_rows, t.off_row, t.off_col, row, col, s);
+        const frame_place place{t.rows, t.cols, t.off_row, t.off_col, t.vis_rows};
+        frame_encode(t.frame, t.caps, place, pc_vram, row, col, s);
     }
     if (!out(s, true)) return;
     mouse_reporting(true);
@@ -550,10 +550,21 @@ void read_caps(bool utf8) {
     c.cub = cub_string;
     c.cuf = cuf_string;
     c.cub1 = ti_str("cub1");
-    c.ncolours = ti_str("setaf").empty() ? 0 : std::max(ti_num("colors"), 0);
-    if (c.ncolours < 8) c.ncolours = 0;
-    for (int i = 0; i < 16 && c.ncolours > 0; ++i)
-        if (i < c.ncolours) c.setaf[i] = ti_parm("setaf", i);
+    const int colors = ti_str("setaf").empty() ? 0 : std::max(ti_num("colors"), 0);
+    c.ncolours = colors < 8 ? 0 : colors;
+    const char* vte = std::getenv("VTE_VERSION");
+    const char* colorterm = std::getenv("COLORTERM");
+    // A description that says 8 for a terminal that has 16 gets the bright colours
+    // written out: its setaf knows only 0-7.
+    if (sixteen_colours(std::getenv("TERM"), colors, vte != nullptr && *vte != '\0',
+                        colorterm != nullptr && *colorterm != '\0'))
+        c.ncolours = std::max(c.ncolours, 16);
+    for (int i = 0; i < 16 && i < c.ncolours; ++i) {
+        if (i < colors)
+            c.setaf[i] = ti_parm("setaf", i);
+        else
+            c.setaf[i] = "\x1b[9" + std::to_string(i - 8) + "m";
+    }
     for (int i = 0; i < 8 && c.ncolours > 0; ++i) c.setab[i] = ti_parm("setab", i);
     c.sgr0 = ti_str("sgr0");
     c.bold = ti_str("bold");
@@ -563,12 +574,14 @@ void read_caps(bool utf8) {
     if (c.clear.empty()) c.clear = "\x1b[H\x1b[2J";
     c.civis = ti_str("civis");
     c.cnorm = ti_str("cnorm");
+    c.bce = ti_flag("bce");
+    c.corner_scrolls = ti_flag("am") && !ti_flag("xenl");
     c.utf8 = utf8;
     if (!utf8) {
         c.smacs = ti_str("smacs");
         c.rmacs = ti_str("rmacs");
         t.enacs = ti_str("enacs");
-        const std::string acsc = ti_str("acsc");
+        const std::string acsc = ti_str("acsc");   // what it lists; the rest stays 0
         for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
             c.acs_map[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
     }
