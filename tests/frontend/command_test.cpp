@@ -78,5 +78,34 @@ TEST(makecommand, TheLongestFieldsAreNeverCut) {
     EXPECT_EQ(want.size(), command_room);
 }
 
+// The confirmation window shows the names in the line as the dialog shows a name, whole;
+// the line itself keeps them.
+TEST(showcommand, ShowsTheNamesSafe) {
+    const struct { header h; const char* shown; } cases[] = {
+        {{"A", 6, "x\x1b" "EW.TXT", "Hi", 0, "1", 0, "", ""}, "/F=A /B=x?EW.TXT /S=Hi 0 1 SYSOP.TXT"},
+        {{"A", 6, "b\x07" "ell.TXT", "Hi", 0, "1", 0, "", ""}, "/F=A /B=b?ell.TXT /S=Hi 0 1 SYSOP.TXT"},
+        {{"A", 3, "ALL", "Hi", 0, "1", 1, "\x01odd\x7f", ".txt"}, "/F=A /T=ALL /S=Hi 0 1 ?odd?.txt"},
+        {{"A", 3, "ALL", "Hi", 0, "1", 1, "caf\xc3\xa9", ".txt"}, "/F=A /T=ALL /S=Hi 0 1 caf\xc3\xa9.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        vpc_fixture pc;
+        fill(c.h);
+        wopen(20, 1, 23, 78, 1, 0x17, 0x1F);
+        wputs("Send Message (Y/n): Yes");
+        showcommand();
+        std::string row = pc.row_text(22, 2, 77);
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        EXPECT_EQ(pc.row_text(21, 2, 16), " Command Line: ");
+        EXPECT_EQ(row, std::string(" >> VARN ") + c.shown);
+        EXPECT_EQ(vpc().bells, 0);
+        makecommand();                 // the names as they are
+        const std::string line = command;
+        EXPECT_NE(line.find(std::string("=") + c.h.to + " /S="), std::string::npos);
+        EXPECT_EQ(line.substr(line.rfind(' ') + 1), c.h.messopt == 0 ? std::string("SYSOP.TXT")
+                                                                     : std::string(c.h.file) + c.h.ext);
+    }
+}
+
 }  // namespace
 }  // namespace vr::test
