@@ -60,7 +60,7 @@ struct _winfo_t {
     int16_t total;                 // open windows; operations test this, not active
     int16_t mlevel, ilevel;        // always 0
     uint8_t esc;                   // 1: Esc cancels wgetchf and pick lists
-    uint8_t tabwidth;              // tab stop distance, 1 or more
+    uint8_t tabwidth;              // tab stop distance; 0 counts as 1
     uint8_t fillch;                // character that fills and clears insides
 };
 extern _winfo_t _winfo;
@@ -76,7 +76,9 @@ int wclose() noexcept;                        // 0, or 4
 uint16_t* wsave(int srow, int scol, int erow, int ecol) noexcept;   // null without memory
 void wrestore(uint16_t* buf) noexcept;        // puts the cells back and frees buf
 void box_(int srow, int scol, int erow, int ecol, int btype, int attr) noexcept;
-int wchkrow(int wrow) noexcept;               // 1 when outside the inside, else 0
+// 1 when outside the active window's inside, else 0; 4, stored in errno_ too, with no
+// window open. Only that failure is stored.
+int wchkrow(int wrow) noexcept;
 int wchkcol(int wcol) noexcept;
 int wchkcoord(int wrow, int wcol) noexcept;
 int wgotoxy(int wrow, int wcol) noexcept;     // 0; 4; 5 with the cursor kept
@@ -101,6 +103,7 @@ int wclreol() noexcept;
 int wclreos() noexcept;
 int wcclear(int attr) noexcept;               // blanks the inside in attr, cursor home
 int wscroll(int count, int direction) noexcept;   // direction 0 down, other up
+// The next multiple of tabwidth after col; a width below 1 counts as 1.
 int tabstop(int col, int tabwidth) noexcept;
 
 // ---- Keyboard input ------------------------------------------------------------------
@@ -115,8 +118,9 @@ int wgetyn(int dflt) noexcept;                // 'Y', 'N', or 0 after Esc
 // Offers the strings of table (ended by a null pointer) in a window over the rectangle
 // (ecol -1: as wide as the longest string), the bar first on start (0 when out of range);
 // open, when not null, is called once the window is open. The index picked with errno_ 0,
-// or -1 with errno_ 1 (Esc or a right click), 8 (no strings, or one wider than the
-// inside), 5 (no inside rows or columns) or what wopen stored; the window is closed again.
+// or -1 with errno_ 1 (Esc or a right click), 8 (no strings, no inside columns, or a
+// string wider than the inside), 5 (no inside rows) or what wopen stored; the window is
+// closed again. A click on a scroll arrow scrolls one row; holding it, one row per tick.
 int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
              int barattr, const char* const* table, int start, void (*open)()) noexcept;
 
@@ -125,10 +129,15 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
 // and extension, the part after the last dot, are matched apart and in any case, so
 // "*.TXT" takes note.txt) in pick lists with the rectangle, border and attributes given,
 // entering directories as they are picked, until a file is picked. The result is the
-// file's full path, valid until the next call, with errno_ 0; or null with errno_ 1
-// (Esc), 2 (no memory), 24 (nothing to list), 26 (no such directory) or what the pick
-// list stored. showspec titles each listing with its search path; open, when not null,
-// is called for each listing window after that. The current directory never changes.
+// file's full path with errno_ 0, in one static buffer of PATH_MAX + 1 bytes that every
+// call returns and the next success overwrites (it is never freed); or null with errno_
+// 1 (Esc), 2 (no memory), 24 (nothing to list), 26 (no such directory) or what the pick
+// list stored. Only files whose full path fits the buffer are offered, and a directory
+// whose path leaves no room there for a name offers only its parent. Listings are in
+// byte order, the directory mark "/" ordered as the PC's backslash (5Ch). showspec
+// titles each listing with its search path, its front left out where it does not fit;
+// open, when not null, is called for each listing window after that. The current
+// directory never changes.
 char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
                 int barattr, int showspec, const char* pattern, void (*open)()) noexcept;
 

@@ -152,16 +152,21 @@ int wclose() noexcept {
 }
 
 int wchkrow(int wrow) noexcept {
+    if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
     return wrow < 0 || wrow > (w->erow - w->border) - (w->srow + w->border) ? 1 : 0;
 }
 
 int wchkcol(int wcol) noexcept {
+    if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
     return wcol < 0 || wcol > (w->ecol - w->border) - (w->scol + w->border) ? 1 : 0;
 }
 
-int wchkcoord(int wrow, int wcol) noexcept { return wchkrow(wrow) != 0 || wchkcol(wcol) != 0 ? 1 : 0; }
+int wchkcoord(int wrow, int wcol) noexcept {
+    if (_winfo.total == 0) return wresult(4);
+    return wchkrow(wrow) != 0 || wchkcol(wcol) != 0 ? 1 : 0;
+}
 
 int wgotoxy(int wrow, int wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);

@@ -15,6 +15,7 @@
 #include "screen/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,14 +30,44 @@ namespace vr {
 
 namespace {
 
-// The picker's state, static as the title step (a callback without arguments) reads it
-// and the result points into it.
-std::string pickpath;                // the directory listed, ending in "/"; then the result
+// The picker's state, static as the title step (a callback without arguments) reads it.
+std::string pickpath;                // the directory listed, ending in "/"
 std::string name_part;               // the pattern after its directory part
 int showspec_arg = 0;
 void (*open_arg)() = nullptr;
 
+// The result: one buffer that is never freed or moved, so a pointer from an earlier call
+// never dangles (the next call overwrites the text). It holds a path of PATH_MAX
+// characters; a listing offers only files whose full path fits, so a pick always does.
+std::array<char, PATH_MAX + 1> picked_path{};
+
+bool fits_result(const std::string& dir, const char* name) {
+    return dir.size() + std::strlen(name) < picked_path.size();
+}
+bool room_for_a_name(const std::string& dir) { return dir.size() + 1 < picked_path.size(); }
+
+// Marks where the title leaves out the front of the path. The one-cell mark is AEh,
+// code page 437's "«": it points at the cut and means nothing in a path, where a leading
+// "~" would read as a home directory ("~letters", the home of a user letters) and a
+// leading "." as a hidden directory. "..." only where not even the last directory fits.
+constexpr char cut_mark = '\xAE';
 constexpr const char* shortened_mark = "...";
+
+// The listing's order is the bytes of the names with their directory mark, the mark
+// ordered as the PC's backslash (5Ch) although "/" (2Fh) is shown: so a directory
+// comes after the names that continue its name with a digit or a letter ("ABC.TXT"
+// before "AB/"). "../" still comes before "./" ("." is below the backslash). Names hold
+// no "/" but for the mark; a file named "AB\" ties with the directory "AB/", which
+// then goes first.
+unsigned char order_byte(char c) { return c == '/' ? 0x5C : static_cast<unsigned char>(c); }
+
+bool listed_before(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (order_byte(a[i]) != order_byte(b[i])) return order_byte(a[i]) < order_byte(b[i]);
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
 
 // "*" and "?" within one part of a name, as the directory search has them, any case.
 bool glob_part(const char* p, const char* pend, const char* s, const char* send) {
@@ -116,8 +147,9 @@ bool is_directory(const std::string& dir, const dirent* e, bool* exists) {
     return S_ISDIR(st.st_mode);
 }
 
-// Reads the directory at pickpath: directories first, then matching files, at most
-// maxfiles names in all. A directory that cannot be read offers only its parent.
+// Reads the directory at pickpath: directories first, then matching files whose full
+// path fits the result, at most maxfiles names in all. A directory that cannot be read,
+// or whose path leaves no room in the result for a name, offers only its parent.
 void collect(listing& l) {
     const std::size_t max = static_cast<std::size_t>(std::max<int>(_winfo.maxfiles, 0));
     const bool root = pickpath == "/";
@@ -126,7 +158,7 @@ void collect(listing& l) {
         dirs.push_back("../");
         dirs.push_back("./");
     }
-    if (DIR* d = opendir(pickpath.c_str())) {
+    if (DIR* d = room_for_a_name(pickpath) ? opendir(pickpath.c_str()) : nullptr) {
         while (const dirent* e = readdir(d)) {
             if (e->d_name[0] == '.') continue;         // ".", ".." and hidden files
             bool exists = false;
@@ -134,7 +166,8 @@ void collect(listing& l) {
             if (!exists) continue;
             if (dir && dirs.size() < max)
                 dirs.push_back(std::string(e->d_name) + "/");
-            else if (!dir && files.size() < max && matches(name_part, e->d_name))
+            else if (!dir && files.size() < max && matches(name_part, e->d_name) &&
+                     fits_result(pickpath, e->d_name))
                 files.emplace_back(e->d_name);
         }
         closedir(d);
@@ -145,10 +178,9 @@ void collect(listing& l) {
     files.resize(std::min(files.size(), max - dirs.size()));
     l.real = std::move(dirs);
     l.real.insert(l.real.end(), files.begin(), files.end());
-    // Byte order throughout, "../" and "./" included: a name that begins below "." (" a",
-    // "#a", "-a") comes before them, as directory listings have always shown it.
-    std::sort(l.real.begin(), l.real.end(),
-              [](const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
+    // "../" and "./" sort among the names: one that begins below "." (" a", "#a", "-a")
+    // comes before them, as directory listings have always shown it.
+    std::sort(l.real.begin(), l.real.end(), listed_before);
 }
 
 // Inside columns of the listing window; 0 when it takes the width of its longest name.
@@ -158,12 +190,18 @@ std::size_t inside_width(int scol, int ecol, int btype) {
     return static_cast<std::size_t>(std::max(ecol - scol + 1 - 2 * border, 1));
 }
 
-// The search path as the title shows it: the end of the path when the whole does not fit
-// the top border, so that the directory listed and the pattern stay in view.
+// The search path as the title shows it. When the whole does not fit the top border: the
+// cut mark, as many of the last directories as fit and the pattern ("«letters/*.TXT");
+// when not even the last directory fits, "..." and the end of the path.
 std::string title_text(std::size_t room) {
     std::string path = screen_text(pickpath);
+    const std::size_t pattern_at = path.size();
     for (char c : name_part) path += static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
     if (path.size() <= room) return path;
+    // The first "/" whose directories after it fit beside the mark, short of the last "/".
+    for (std::size_t slash = path.find('/'); slash != std::string::npos && slash + 1 < pattern_at;
+         slash = path.find('/', slash + 1))
+        if (path.size() - slash <= room) return cut_mark + path.substr(slash + 1);
     const std::size_t mark = std::strlen(shortened_mark);
     if (room <= mark) return path.substr(path.size() - room);
     std::size_t from = path.size() - (room - mark);
@@ -203,6 +241,16 @@ bool resolve_start(const char* pattern) {
 void go_up() {
     pickpath.pop_back();
     pickpath.erase(pickpath.rfind('/') + 1);
+}
+
+// Puts dir and name in the result buffer; false, the buffer untouched, when they would
+// not fit (a listing holds no such file).
+bool store_result(const std::string& dir, const std::string& name) {
+    if (!fits_result(dir, name.c_str())) return false;
+    std::memcpy(picked_path.data(), dir.data(), dir.size());
+    std::memcpy(picked_path.data() + dir.size(), name.data(), name.size());
+    picked_path[dir.size() + name.size()] = '\0';
+    return true;
 }
 
 // One listing shown and picked from: the index picked, or -1 (errno_ set).
@@ -254,13 +302,12 @@ char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, in
                     break;
                 if (name == "../") {
                     if (pickpath != "/") go_up();
-                } else if (name != "./") {
-                    pickpath += name;
-                    if (name.back() != '/') {
-                        wresult(0);
-                        result = pickpath.data();
-                        break;
-                    }
+                } else if (name.back() == '/') {
+                    if (name != "./") pickpath += name;
+                } else if (store_result(pickpath, name)) {
+                    wresult(0);
+                    result = picked_path.data();
+                    break;
                 }
             }
         }

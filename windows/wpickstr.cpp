@@ -15,23 +15,24 @@ namespace vr {
 
 namespace {
 
+// Counts are int: a table may hold more strings than a 16-bit count can name.
 struct _pick_t {
-    int16_t numelem;   // strings in the table
-    int16_t lastelem;  // numelem - 1
-    int16_t curelem;   // the string with the bar, the one Enter returns
-    int16_t topelem;   // first string shown; a multiple of ncols
-    int16_t botelem;   // last string shown
-    int16_t ncols;     // strings per row
-    int16_t perpage;   // ncols x height
-    int16_t maxlen;    // width of an item: the longest string
-    int16_t width;     // inside columns
-    int16_t height;    // inside rows
-    int16_t spare;     // inside columns no item covers
-    int16_t gap;       // blank columns before each item
-    int16_t margin;    // further blank columns at the left
-    int16_t wattr;     // items without the bar
-    int16_t barattr;   // the item with the bar
-    int16_t arrows;    // 1 when the scroll arrows are drawn
+    int numelem;   // strings in the table
+    int lastelem;  // numelem - 1
+    int curelem;   // the string with the bar, the one Enter returns
+    int topelem;   // first string shown; a multiple of ncols
+    int botelem;   // last string shown
+    int ncols;     // strings per row
+    int perpage;   // ncols x height
+    int maxlen;    // width of an item: the longest string
+    int width;     // inside columns
+    int height;    // inside rows
+    int spare;     // inside columns no item covers
+    int gap;       // blank columns before each item
+    int margin;    // further blank columns at the left
+    int wattr;     // items without the bar
+    int barattr;   // the item with the bar
+    int arrows;    // 1 when the scroll arrows are drawn
 };
 
 constexpr int hit_nothing = -1, hit_up = -2, hit_down = -3;
@@ -92,7 +93,7 @@ struct picker {
 
     void movebar(int j) {
         drawelem(false);
-        s.curelem = static_cast<int16_t>(j);
+        s.curelem = j;
         drawelem(true);
     }
 
@@ -110,9 +111,9 @@ struct picker {
     void jump(int i) {
         if (i < 0 || i > s.lastelem) i = 0;
         if (s.topelem <= i && i <= s.botelem) return movebar(i);
-        s.curelem = static_cast<int16_t>(i);
-        s.botelem = static_cast<int16_t>(botfor(rowfirst(i)));
-        s.topelem = static_cast<int16_t>(topfor(s.botelem));
+        s.curelem = i;
+        s.botelem = botfor(rowfirst(i));
+        s.topelem = topfor(s.botelem);
         drawpage();
     }
 
@@ -122,9 +123,9 @@ struct picker {
         if (s.topelem == 0) return;
         hide_pointer();
         if (mode != 0) drawelem(false);
-        s.topelem = static_cast<int16_t>(s.topelem - s.ncols);
-        s.botelem = static_cast<int16_t>(rowlast(s.botelem - s.ncols));
-        if (mode == 2 || mode == 3) s.curelem = static_cast<int16_t>(s.curelem - s.ncols);
+        s.topelem -= s.ncols;
+        s.botelem = rowlast(s.botelem - s.ncols);
+        if (mode == 2 || mode == 3) s.curelem -= s.ncols;
         if (more_than_one_row()) wscroll(1, 0);
         drawrow(0, mode == 2);
         show_pointer();
@@ -134,10 +135,10 @@ struct picker {
         if (s.botelem == s.lastelem) return;
         hide_pointer();
         if (mode != 0) drawelem(false);
-        s.topelem = static_cast<int16_t>(s.topelem + s.ncols);
-        s.botelem = static_cast<int16_t>(rowlast(s.botelem + 1));
+        s.topelem += s.ncols;
+        s.botelem = rowlast(s.botelem + 1);
         if ((mode == 2 || mode == 3) && s.curelem + s.ncols <= s.botelem)
-            s.curelem = static_cast<int16_t>(s.curelem + s.ncols);
+            s.curelem += s.ncols;
         if (more_than_one_row()) wscroll(1, 1);
         drawrow(s.height - 1, mode == 2);
         show_pointer();
@@ -146,19 +147,19 @@ struct picker {
     void pagedn() {
         if (s.botelem == s.lastelem) return;
         const int off = s.curelem - s.topelem;
-        s.botelem = static_cast<int16_t>(botfor(s.botelem + 1));
-        s.topelem = static_cast<int16_t>(topfor(s.botelem));
-        s.curelem = static_cast<int16_t>(s.topelem + off);
-        if (s.curelem > s.lastelem) s.curelem = static_cast<int16_t>(s.curelem - s.ncols);
+        s.botelem = botfor(s.botelem + 1);
+        s.topelem = topfor(s.botelem);
+        s.curelem = s.topelem + off;
+        if (s.curelem > s.lastelem) s.curelem -= s.ncols;
         drawpage();
     }
 
     void pageup() {
         if (s.topelem == 0) return;
         const int off = s.curelem - s.topelem;
-        s.topelem = static_cast<int16_t>(topfor(s.topelem - 1));
-        s.botelem = static_cast<int16_t>(botfor(s.topelem));
-        s.curelem = static_cast<int16_t>(s.topelem + off);
+        s.topelem = topfor(s.topelem - 1);
+        s.botelem = botfor(s.topelem);
+        s.curelem = s.topelem + off;
         drawpage();
     }
 
@@ -166,7 +167,7 @@ struct picker {
         if (s.curelem == 0) return;
         if (s.topelem == 0) return movebar(0);
         s.curelem = s.topelem = 0;
-        s.botelem = static_cast<int16_t>(botfor(0));
+        s.botelem = botfor(0);
         drawpage();
     }
 
@@ -174,7 +175,7 @@ struct picker {
         if (s.curelem == s.lastelem) return;
         if (s.botelem == s.lastelem) return movebar(s.lastelem);
         s.curelem = s.botelem = s.lastelem;
-        s.topelem = static_cast<int16_t>(topfor(s.lastelem));
+        s.topelem = topfor(s.lastelem);
         drawpage();
     }
 
@@ -230,29 +231,41 @@ struct picker {
 
     // A key from the mouse, or 0 when a key waits to be read. An empty pass sleeps until
     // input arrives; holding the button on an arrow scrolls one row per tick.
+    //
+    // A quick click reaches the driver as a press and its release at once, so by the time
+    // the status is read the button is up again. The press counts kept by the driver still
+    // show it: each press on an arrow counts as the button held there for one tick, so a
+    // click scrolls one row, and a second click within that tick one more.
     uint16_t mouse_poll() {
         if (!(_mouse & mouse_picks)) return 0;
         msbclear();
+        int clicks = 0;   // left presses on an arrow not yet scrolled for
         for (;;) {
             if (kbhit()) return 0;
             int b = 0, count = 0, row = 0, col = 0;
             msbreles(1, &b, &count, &row, &col);
             if (count > 0) return key_esc;
             msstatus(&b, &row, &col);
+            clicks += pc_mouse_press_data(0);
             const int hit = hit_test(row, col);
             if (hit == hit_up || hit == hit_down) {
-                if (b == left_alone) {
+                if (b == left_alone || (b == 0 && clicks > 0)) {
+                    if (clicks > 0) --clicks;
                     hit == hit_up ? scrollup(3) : scrolldn(3);
                     delay_(1);
+                    clicks += pc_mouse_press_data(0);   // before the clear forgets them
                     msbclear();
                     continue;
                 }
+                clicks = 0;   // with the right button down too: no scroll, as when held
             } else if (hit == hit_nothing) {
+                clicks = 0;
                 msbclear();
             } else {
+                clicks = 0;
                 msbreles(0, &b, &count, &row, &col);
                 if (count > 0) {
-                    s.curelem = static_cast<int16_t>(hit);
+                    s.curelem = hit;
                     return key_enter;
                 }
             }
@@ -311,17 +324,19 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     }
     if (n == 0) return refuse(8);
     _pick_t& s = p.s;
-    s.numelem = static_cast<int16_t>(n);
-    s.lastelem = static_cast<int16_t>(n - 1);
-    s.maxlen = static_cast<int16_t>(maxlen);
-    s.wattr = static_cast<int16_t>(wattr);
-    s.barattr = static_cast<int16_t>(barattr);
+    s.numelem = n;
+    s.lastelem = n - 1;
+    s.maxlen = maxlen;
+    s.wattr = wattr;
+    s.barattr = barattr;
     const int b = btype == 5 ? 0 : 1;
     if (ecol == -1) ecol = scol + b + maxlen + b - 1;
-    s.width = static_cast<int16_t>((ecol - b) - (scol + b) + 1);
-    s.height = static_cast<int16_t>((erow - b) - (srow + b) + 1);
-    if (s.width < 1 || s.height < 1) return refuse(5);
-    if (maxlen > s.width) return refuse(8);
+    s.width = (ecol - b) - (scol + b) + 1;
+    s.height = (erow - b) - (srow + b) + 1;
+    // No inside columns leaves no room for even the shortest string; without inside rows
+    // the window has none to show it on.
+    if (maxlen > s.width || s.width < 1) return refuse(8);
+    if (s.height < 1) return refuse(5);
     picker::hide_pointer();
     if (wopen(srow, scol, erow, ecol, btype, battr, wattr) == 0) {
         picker::show_pointer();   // so that later lists still show it
@@ -336,14 +351,14 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     if (open != nullptr) open();
     picker::show_pointer();
     const int fit = (s.width - 2) / (maxlen + 2);
-    s.ncols = static_cast<int16_t>(fit > 0 ? fit : 1);
-    s.spare = static_cast<int16_t>(s.width - s.ncols * maxlen);
-    s.gap = static_cast<int16_t>(s.spare / (s.ncols + 1));
-    s.margin = static_cast<int16_t>((s.spare % (s.ncols + 1)) / 2);
-    s.perpage = static_cast<int16_t>(s.ncols * s.height);
+    s.ncols = fit > 0 ? fit : 1;
+    s.spare = s.width - s.ncols * maxlen;
+    s.gap = s.spare / (s.ncols + 1);
+    s.margin = (s.spare % (s.ncols + 1)) / 2;
+    s.perpage = s.ncols * s.height;
     s.topelem = 0;
     s.curelem = 0;
-    s.botelem = static_cast<int16_t>(s.numelem < s.perpage ? s.lastelem : s.perpage - 1);
+    s.botelem = s.numelem < s.perpage ? s.lastelem : s.perpage - 1;
     p.jump(start);
     p.drawpage();
     return p.input_loop();

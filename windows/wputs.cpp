@@ -7,7 +7,10 @@
 #include "screen/cells.h"
 #include "screen/pc/pc.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -31,10 +34,10 @@ bool has_inside(const _wrec_t* w) {
     return in.top <= in.bottom && in.left <= in.right;
 }
 
-// After a character: wrap at the right edge, scroll at the bottom.
-void wrap_and_scroll(_wrec_t* w) {
+// After a character: wrap at the right edge, scroll at the bottom, and store the cursor.
+// row and col are ints so that a tab stop far past the edge still reads as past it.
+void wrap_and_scroll(_wrec_t* w, int row, int col) {
     const inside in = inside_of(w);
-    int row = w->row, col = w->column;
     if (col > in.right) {
         col = in.left;
         ++row;
@@ -62,7 +65,7 @@ void put_one(_wrec_t* w, int ch) {
             col = in.right;
         }
         break;
-    case 9: col = in.left + tabstop(col - in.left, _winfo.tabwidth); break;
+    case 9: col = in.left + tabstop(col - in.left, _winfo.tabwidth); break;   // may pass the edge
     case 10: col = in.left, ++row; break;
     case 13: col = in.left; break;
     default:
@@ -70,9 +73,7 @@ void put_one(_wrec_t* w, int ch) {
         ++col;
         break;
     }
-    w->row = static_cast<uint8_t>(row);
-    w->column = static_cast<uint8_t>(col);
-    wrap_and_scroll(w);
+    wrap_and_scroll(w, row, col);
 }
 
 int relative_row(const _wrec_t* w) { return w->row - w->srow - w->border; }
@@ -123,7 +124,12 @@ const char* wescape(_wrec_t* w, const char* p) {
 
 }  // namespace
 
-int tabstop(int col, int tabwidth) noexcept { return col + tabwidth - ((col + tabwidth) % tabwidth); }
+// In 64 bits, so that a column near the top of int cannot overflow on the way.
+int tabstop(int col, int tabwidth) noexcept {
+    const int64_t width = tabwidth < 1 ? 1 : tabwidth;
+    const int64_t stop = col + width - ((col + width) % width);
+    return static_cast<int>(std::min<int64_t>(stop, INT_MAX));
+}
 
 int wputc(int ch) noexcept {
     if (_winfo.total == 0) return wresult(4);
@@ -142,7 +148,7 @@ int wputs(const char* str) noexcept {
     for (const char* p = str; *p != '\0'; ++p) {
         if (*p == esc) {
             p = wescape(w, p);
-            wrap_and_scroll(w);
+            wrap_and_scroll(w, w->row, w->column);
         } else {
             put_one(w, static_cast<unsigned char>(*p));
         }

@@ -66,12 +66,16 @@ struct entry {
 };
 
 // The list as the picker must order it: every name by its bytes, directories with their
-// "/", and "../" and "./" among them.
+// "/" counted as a backslash (5Ch), and "../" and "./" among them; a file named with a
+// backslash where a directory has its mark comes after that directory.
 std::vector<std::string> listing(const std::vector<entry>& entries) {
     std::vector<std::string> l{"../", "./"};
     for (const entry& e : entries) l.push_back(e.name + (e.dir ? "/" : ""));
     std::sort(l.begin(), l.end(), [](const std::string& a, const std::string& b) {
-        return std::strcmp(a.c_str(), b.c_str()) < 0;
+        std::string ka = a, kb = b;
+        std::replace(ka.begin(), ka.end(), '/', '\\');
+        std::replace(kb.begin(), kb.end(), '/', '\\');
+        return ka != kb ? ka < kb : a < b;
     });
     return l;
 }

@@ -302,6 +302,9 @@ TEST(window, EveryOperationGives4WithoutAWindow) {
     const struct { const char* name; std::function<int()> op; int result; } cases[] = {
         {"wclose", [] { return wclose(); }, 4},
         {"wgotoxy", [] { return wgotoxy(0, 0); }, 4},
+        {"wchkrow", [] { return wchkrow(0); }, 4},
+        {"wchkcol", [] { return wchkcol(0); }, 4},
+        {"wchkcoord", [] { return wchkcoord(0, 0); }, 4},
         {"wreadcur", [&] { return wreadcur(&r, &c); }, 4},
         {"wtextattr", [] { return wtextattr(0x70); }, 4},
         {"wtitle", [] { return wtitle("t", 2, 0x70); }, 4},

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vr::test {
@@ -15,13 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch tree with DATA/ made the current directory. Each listing's items and title
-// are read while the list waits; the current directory must be unchanged at the end.
+// A scratch tree with DATA/ made the current directory. Each listing's items are read
+// while the list waits; the current directory must be unchanged at the end.
 struct picker_pc : vpc_fixture {
     fs::path old = fs::current_path();
     fs::path root;
     std::vector<std::string> listings;   // each wait's items, "|"-separated
-    std::vector<std::string> titles;
 
     picker_pc() {
         char tmpl[] = "/tmp/veririre-picker-XXXXXX";
@@ -37,8 +40,6 @@ struct picker_pc : vpc_fixture {
                 if (!s.empty()) items += s + "|";
             }
             listings.push_back(items);
-            std::string t = row_text(6, 54, 67);
-            titles.push_back(t);
         };
     }
     ~picker_pc() {
@@ -92,6 +93,32 @@ TEST(wpickfile, NamesBelowTheDotSortBeforeTheWayUp) {
     EXPECT_EQ(std::string(path), pc.data() + "-2.TXT");
 }
 
+TEST(wpickfile, TheDirectoryMarkSortsAsABackslash) {
+    // The mark sorts as 5Ch: after digits, capitals and "[", before "]", "_" and small
+    // letters; "." and "-" stay below it.
+    const struct {
+        const char* name;
+        std::vector<std::string> dirs, files;
+        const char* listing;
+    } cases[] = {
+        {"a name that continues a directory's", {"AB"}, {"ABC.TXT"}, "../|./|ABC.TXT|AB/|"},
+        {"names on both sides of the mark", {"AB", "ABC"}, {"AB.TXT", "AB0.TXT", "AB[.TXT", "AB].TXT", "AB_.TXT", "ABa.TXT"},
+         "../|./|AB.TXT|AB0.TXT|ABC/|AB[.TXT|AB/|AB].TXT|AB_.TXT|ABa.TXT|"},
+        {"directories that continue each other", {"NOTE", "NOTES", "NOTE-1"}, {"NOTE.TXT", "NOTE~1.TXT"},
+         "../|./|NOTE-1/|NOTE.TXT|NOTES/|NOTE/|NOTE~1.TXT|"},
+        {"digits", {"2024"}, {"2024.TXT", "20240.TXT"}, "../|./|2024.TXT|20240.TXT|2024/|"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        picker_pc pc;
+        for (const std::string& d : k.dirs) pc.dir(d);
+        for (const std::string& f : k.files) pc.file(f);
+        keys({key_esc});
+        EXPECT_EQ(pick("*.*"), nullptr);
+        EXPECT_EQ(pc.listings.at(0), k.listing);
+    }
+}
+
 TEST(wpickfile, MatchesThePatternInAnyCase) {
     picker_pc pc;
     pc.file("note.txt");
@@ -112,13 +139,45 @@ TEST(wpickfile, MatchesThePatternInAnyCase) {
 }
 
 TEST(wpickfile, TheTitleShowsTheEndOfTheSearchPath) {
-    picker_pc pc;
-    pc.file("A.TXT");
-    keys({key_esc});
-    pick("*.txt");
-    // 14 cells of top border: the path's end from a directory on, marked as shortened,
-    // with the pattern in capitals.
-    EXPECT_EQ(pc.titles.at(0), ".../DATA/*.TXT");
+    // The pattern in capitals after the directory listed, "{data}" standing for DATA's
+    // full path. What does not fit the top border (ecol - scol - 1 cells) is left out at
+    // the front for "«", keeping as many of the last directories as fit; "..." only where
+    // not even the last one does.
+    const struct {
+        const char* dir;        // listed, under DATA
+        int scol, ecol;
+        const char* title;
+    } cases[] = {
+        {"", 10, 79, "{data}/*.TXT"},                 // room for it all
+        {"", 53, 68, "«DATA/*.TXT"},                  // 14 cells
+        {"", 53, 65, "«DATA/*.TXT"},                  // 11: just room
+        {"", 53, 64, ".../*.TXT"},                    // 10
+        {"letters", 53, 68, "«letters/*.TXT"},        // 14: just room
+        {"letters", 53, 74, "«DATA/letters/*.TXT"},   // 20
+        {"letters", 53, 66, ".../*.TXT"},             // 12
+        {"a/b", 53, 68, "«a/b/*.TXT"},                // "DATA/" too would take 15
+        {"caf\xc3\xa9", 53, 68, "«café/*.TXT"},       // a cell for each character
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.dir << " in " << k.ecol - k.scol - 1);
+        picker_pc pc;
+        const std::string dir = k.dir;
+        if (!dir.empty()) pc.dir(dir);
+        std::string title;
+        vpc().on_wait = [&] {
+            title = pc.row_text(6, k.scol + 1, k.ecol - 1);
+            const std::string line = "─";
+            while (title.rfind(line, 0) == 0) title.erase(0, line.size());
+            while (title.size() >= line.size() && title.compare(title.size() - line.size(), line.size(), line) == 0)
+                title.erase(title.size() - line.size());
+        };
+        keys({key_esc});
+        const std::string pattern = (dir.empty() ? "" : dir + "/") + "*.txt";
+        EXPECT_EQ(wpickfile(6, k.scol, 17, k.ecol, 0, 0x1E, 0x1B, 0x71, 1, pattern.c_str(), nullptr), nullptr);
+        std::string want = k.title;
+        if (want.rfind("{data}", 0) == 0) want.replace(0, 6, (pc.root / "DATA").string());
+        EXPECT_EQ(title, want);
+    }
 }
 
 TEST(wpickfile, EntersDirectoriesAndGoesBackUp) {
@@ -233,6 +292,65 @@ TEST(wpickfile, TwoCallsReturnTheSameBuffer) {
     char* second = pick("*.TXT");
     EXPECT_EQ(first, second);
     EXPECT_EQ(std::string(first), pc.data() + "B.TXT");
+}
+
+TEST(wpickfile, AnEarlierResultStaysReadable) {
+    // A short path, then a much longer one, then a call that ends with Esc: one buffer
+    // throughout, and the first pointer still reads the latest result.
+    picker_pc pc;
+    const std::string longer(200, 'L');
+    pc.file("A.TXT");
+    pc.dir(longer);
+    pc.file(longer + "/B.TXT");
+    keys({key_down, key_down, key_enter});   // ../ ./ A.TXT LLL~/
+    char* first = pick("*.TXT");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(std::string(first), pc.data() + "A.TXT");
+    keys({key_down, key_down, key_enter});   // ../ ./ B.TXT
+    char* second = pick((longer + "/*.TXT").c_str());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(std::string(first), pc.data() + longer + "/B.TXT");
+    keys({key_esc});
+    EXPECT_EQ(pick("*.TXT"), nullptr);
+    EXPECT_EQ(std::string(first), pc.data() + longer + "/B.TXT");
+}
+
+// A directory whose path, with its "/", is PATH_MAX - 10 characters long, made as a
+// relative path from DATA; files in it are made from its descriptor, since their full
+// paths may be too long for the system to take, and removed the same way.
+struct near_path_max {
+    std::string rel;       // from DATA, without the final "/"
+    int fd = -1;
+    std::vector<std::string> files;
+    explicit near_path_max(const std::string& data) {
+        std::size_t left = PATH_MAX - 10 - data.size();   // characters after DATA's "/"
+        for (; left > 202; left -= 201) rel += std::string(200, 'd') + "/";
+        rel += std::string(left - 1, 'e');
+        fs::create_directories(rel);
+        fd = open(rel.c_str(), O_RDONLY | O_DIRECTORY);
+    }
+    void file(const std::string& name) {
+        close(openat(fd, name.c_str(), O_CREAT | O_WRONLY, 0644));
+        files.push_back(name);
+    }
+    ~near_path_max() {
+        for (const std::string& f : files) unlinkat(fd, f.c_str(), 0);
+        close(fd);
+    }
+};
+
+TEST(wpickfile, OnlyFilesWhosePathFitsTheResultAreOffered) {
+    picker_pc pc;
+    near_path_max d(pc.data());
+    ASSERT_EQ(pc.data().size() + d.rel.size() + 1, std::size_t{PATH_MAX} - 10);
+    d.file("ABCDEF.TXT");    // a full path of PATH_MAX characters
+    d.file("ABCDEFG.TXT");   // one more
+    keys({key_end, key_enter});
+    char* path = pick((d.rel + "/*.TXT").c_str());
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(pc.listings.at(0), "../|./|ABCDEF.TXT|");
+    EXPECT_EQ(std::strlen(path), std::size_t{PATH_MAX});
+    EXPECT_EQ(std::string(path), pc.data() + d.rel + "/ABCDEF.TXT");
 }
 
 TEST(wpickfile, OutOfMemoryForTheTableGivesTwo) {

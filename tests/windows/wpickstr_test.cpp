@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -238,7 +239,9 @@ TEST(wpickstr, RefusesWithoutOpeningAWindow) {
         {"a string one wider than the inside", {"Public", "fifteen columns"}, dialog, 8},
         {"a table without strings", {}, dialog, 8},
         {"no inside rows", access, {6, 53, 7, 68}, 5},
-        {"no inside columns", access, {6, 53, 14, 54}, 5},
+        {"no inside columns", access, {6, 53, 14, 54}, 8},
+        {"no inside columns, the strings empty", {"", ""}, {6, 53, 14, 54}, 8},
+        {"neither inside rows nor columns", access, {6, 53, 7, 54}, 8},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -340,6 +343,25 @@ TEST(wpickstr, StartChoosesThePageAndTheBar) {
         {"start 5 of three", three, {6, 53, 10, -1}, 5, {{0, "s0|s1|s2", "0,0 s0"}}, 0},
         {"start 3 of three", three, {6, 53, 10, -1}, 3, {{0, "s0|s1|s2", "0,0 s0"}}, 0},
         {"start -1", ten, two_rows, -1, {{0, top10, "0,2 s0"}}, 0},
+    };
+    for (const auto& k : cases) run_keys(k);
+}
+
+TEST(wpickstr, MoreStringsThanA16BitCountHolds) {
+    const std::vector<std::string> many = numbered("s", 40000, 5);   // s00000 .. s39999
+    const std::string first = "s00000|s00001|s00002|s00003|s00004|s00005|s00006";
+    const std::string last = "s39993|s39994|s39995|s39996|s39997|s39998|s39999";
+    const keys_case cases[] = {
+        {"End, then back", many, narrow, 0,
+         {{0, first, "0,0 s00000"},
+          {key_end, last, "6,0 s39999"},
+          {key_up, last, "5,0 s39998"},
+          {key_pgup, "s39986|s39987|s39988|s39989|s39990|s39991|s39992", "5,0 s39991"},
+          {key_home, first, "0,0 s00000"},
+          {key_end, last, "6,0 s39999"}},
+         39999},
+        {"starting beyond 32,767", many, narrow, 35000,
+         {{0, "s35000|s35001|s35002|s35003|s35004|s35005|s35006", "0,0 s35000"}}, 35000},
     };
     for (const auto& k : cases) run_keys(k);
 }
@@ -637,6 +659,52 @@ TEST(wpickstr, HoldingAnArrowScrollsOneRowPerTick) {
         EXPECT_EQ(pc.seen[1].bar, "");
         EXPECT_EQ(result, k.start + k.dir * ticks);   // the current string moved with the page
         EXPECT_LT(vpc().presents, 4 * ticks + 12);    // a tick wait per row, no spinning
+    }
+}
+
+TEST(wpickstr, EachClickOnAnArrowScrollsOneRow) {
+    // A click's press and release reach the list together: the button is up again before
+    // the list looks at it, and the click still scrolls one row. The current string moves
+    // with the page, as when the button is held.
+    constexpr int in_one_report = -1;
+    const struct {
+        const char* name;
+        int row;          // of the arrow, in column 57
+        int start;
+        int clicks;
+        int gap_ms;       // between the clicks, or in_one_report
+        int moved;        // rows the page moves, up negative
+    } cases[] = {
+        {"a click on the down arrow", 13, 0, 1, 0, 1},
+        {"two clicks, the second within the first's tick", 13, 0, 2, 0, 2},
+        {"two clicks apart", 13, 0, 2, 500, 2},
+        {"a double click in one report", 13, 0, 2, in_one_report, 2},
+        {"a click on the up arrow", 7, 13, 1, 0, -1},
+        {"two clicks on the up arrow", 7, 13, 2, 500, -2},
+        {"a click with nothing below", 13, 19, 1, 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        pick_pc pc(true);
+        if (k.gap_ms == in_one_report) {
+            vpc_script({vpress(0, k.row, 57), vrelease(0, k.row, 57), vpress(0, k.row, 57),
+                        vrelease(0, k.row, 57)});
+        } else {
+            for (int i = 0; i < k.clicks; ++i)
+                vpc_script({vpress(0, k.row, 57), vrelease(0, k.row, 57)},
+                           i == 0 ? 0 : static_cast<unsigned>(k.gap_ms));
+        }
+        vpc_script({vkey(key_enter)}, 1000);
+        const int result = pc.pick(narrow, twenty, k.start);
+        ASSERT_GE(pc.seen.size(), 2u);
+        const int top = (k.start == 0 ? 0 : 13) + k.moved;
+        std::string shown;
+        for (int i = top; i < top + 7; ++i) shown += (i > top ? "|" : "") + twenty[static_cast<std::size_t>(i)];
+        EXPECT_EQ(pc.seen.back().shown, shown);
+        EXPECT_EQ(pc.seen.back().bar, k.moved == 0 ? "6,0 s19" : "");
+        EXPECT_EQ(result, k.start + k.moved);
+        EXPECT_GE(pc.seen.back().ticks - pc.seen[0].ticks, static_cast<uint32_t>(std::abs(k.moved)))
+            << "a tick per row";
     }
 }
 

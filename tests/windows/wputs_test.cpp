@@ -116,6 +116,32 @@ TEST(wputc, TabGoesToTheNextStopWithoutWriting) {
     }
 }
 
+TEST(wputc, ATabFarPastTheEdgeStaysInTheWindow) {
+    // A window at the right of the screen, inside rows 3-5 and columns 61-77 (17 wide):
+    // however wide the tab, the next character lands inside it.
+    const struct { int width, r, c; const char* to; } cases[] = {
+        {200, 0, 0, "1,0"},   // column 261: past the edge, the next row
+        {255, 0, 5, "1,0"},   // column 316
+        {255, 2, 5, "2,0"},   // ... on the last row it scrolls
+        {17, 0, 0, "1,0"},    // just past the edge
+        {16, 0, 0, "0,16"},   // the last column
+        {0, 0, 3, "0,4"},     // a width of 0 counts as 1
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << k.width << " from " << k.r << "," << k.c);
+        window_pc pc;
+        ASSERT_NE(wopen(2, 60, 6, 78, 1, 0x1F, 0x1E), 0);
+        const auto before = pc.cells();
+        _winfo.tabwidth = static_cast<uint8_t>(k.width);
+        wgotoxy(k.r, k.c);
+        EXPECT_EQ(wputs("\tX"), 0);
+        const std::string to = k.to;
+        const int r = std::stoi(to), c = std::stoi(to.substr(to.find(',') + 1));
+        EXPECT_EQ(pc.cell(pc.top() + r, pc.left() + c), 0x1E00 | 'X');
+        EXPECT_EQ(pc.changed_outside_inside(before), "");
+    }
+}
+
 TEST(wputc, EveryOtherCodeIsACharacter) {
     text_pc pc;
     for (int ch : {0, 11, 12, 27, 0x1FF, 0x141}) wputc(ch);   // only the low byte counts
@@ -131,6 +157,7 @@ TEST(wputc, EveryOtherCodeIsACharacter) {
 TEST(tabstop, IsTheNextMultipleOfTheWidth) {
     const struct { int col, width, stop; } cases[] = {
         {0, 8, 8}, {7, 8, 8}, {8, 8, 16}, {15, 8, 16}, {0, 1, 1}, {5, 1, 6}, {5, 3, 6}, {6, 3, 9},
+        {5, 0, 6}, {5, -8, 6},   // widths below 1 count as 1
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.col << "/" << k.width);
