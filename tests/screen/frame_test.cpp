@@ -24,7 +24,10 @@ frame_caps ansi_caps(bool utf8, int ncolours, const char* acsc = vt100_acsc) {
     c.cup = ansi_cup;
     c.cub = [](int n) { return "\x1b[" + std::to_string(n) + "D"; };
     c.cuf = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
+    c.cuu = [](int n) { return "\x1b[" + std::to_string(n) + "A"; };
+    c.cud = [](int n) { return "\x1b[" + std::to_string(n) + "B"; };
     c.cub1 = "\b";
+    c.el = "\x1b[K";
     for (int i = 0; i < 16; ++i) c.setaf[i] = "\x1b[" + std::to_string(i < 8 ? 30 + i : 90 + i - 8) + "m";
     for (int i = 0; i < 8; ++i) c.setab[i] = "\x1b[" + std::to_string(40 + i) + "m";
     c.sgr0 = "\x1b[m";
@@ -42,6 +45,12 @@ frame_caps ansi_caps(bool utf8, int ncolours, const char* acsc = vt100_acsc) {
     c.utf8 = utf8;
     c.ncolours = ncolours;
     c.bce = true;
+    c.sgr_join = ncolours >= 8;
+    for (int i = 0; i < 16; ++i) c.setaf_param[i] = std::to_string(i < 8 ? 30 + i : 90 + i - 8);
+    for (int i = 0; i < 8; ++i) c.setab_param[i] = std::to_string(40 + i);
+    c.bold_param = "1";
+    c.blink_param = "5";
+    c.rev_param = "7";
     return c;
 }
 
@@ -61,6 +70,9 @@ struct mini_term {
     };
     int rows = 30, cols = 90;
     bool bce = true;                  // erasing fills with the current background
+    bool am = false;                  // past the last column the next glyph wraps
+    bool pending = false;             // the cursor waits past the last column
+    std::string last;                 // the last glyph written, for a repeat
     bool corner_scrolls = false;      // writing the last cell would scroll: a fault
     std::vector<cell> screen = std::vector<cell>(static_cast<std::size_t>(rows * cols));
     int row = 0, col = 0, fg = -1, bg = -1;
@@ -101,7 +113,16 @@ struct mini_term {
                     ++j;
                 }
                 const char fin = s[j];
+                const int n = ps[0] ? ps[0] : 1;
+                if (fin != 'm' && fin != 'b' && !(priv && ps[0] == 25)) pending = false;
                 if (fin == 'H') row = (ps[0] ? ps[0] : 1) - 1, col = (ps.size() > 1 && ps[1] ? ps[1] : 1) - 1;
+                else if (fin == 'A') row -= n;
+                else if (fin == 'B') row += n;
+                else if (fin == 'K') {
+                    for (int x = col; x < cols; ++x) screen[static_cast<std::size_t>(row * cols + x)] = {" ", fg, bce ? bg : -1, false, false};
+                } else if (fin == 'b') {
+                    for (int k = 0; k < n; ++k) put(last);
+                }
                 else if (fin == 'J') screen.assign(screen.size(), cell{" ", -1, bce ? bg : -1});
                 else if (fin == 'D') col -= ps[0] ? ps[0] : 1;
                 else if (fin == 'C') col += ps[0] ? ps[0] : 1;
@@ -110,8 +131,9 @@ struct mini_term {
                 i = j + 1;
                 continue;
             }
-            if (b == 0x08) {
-                --col;
+            if (b == 0x08 || b == '\r') {
+                pending = false;
+                col = b == '\r' ? 0 : col - 1;
                 ++i;
                 continue;
             }
@@ -123,13 +145,25 @@ struct mini_term {
             const std::size_t len = b < 0x80 ? 1 : b >= 0xE0 ? 3 : 2;
             std::string g = s.substr(i, len);
             if (acs) g = "acs:" + g;
-            ASSERT_LT(col, cols) << "wrote past the right edge";
-            ASSERT_LT(row, rows) << "wrote below the last row";
-            ASSERT_FALSE(corner_scrolls && row == rows - 1 && col == cols - 1)
-                << "wrote the last cell: the terminal would scroll";
-            screen[static_cast<std::size_t>(row * cols + col)] = {g, fg, bg, bold, blink};
-            ++col;
+            put(g);
             i += len;
+        }
+    }
+    void put(const std::string& g) {
+        if (pending) {                // autowrap: on to the next row's first cell
+            pending = false;
+            col = 0;
+            ++row;
+        }
+        ASSERT_LT(col, cols) << "wrote past the right edge";
+        ASSERT_LT(row, rows) << "wrote below the last row";
+        ASSERT_FALSE(corner_scrolls && row == rows - 1 && col == cols - 1)
+            << "wrote the last cell: the terminal would scroll";
+        screen[static_cast<std::size_t>(row * cols + col)] = {g, fg, bg, bold, blink};
+        last = g;
+        if (++col == cols && am) {
+            col = cols - 1;
+            pending = true;
         }
     }
 };
@@ -175,17 +209,26 @@ void expect_shows(const mini_term& t, const std::vector<uint16_t>& cells, int to
 }
 
 TEST(frame, RandomFramesAlwaysLeaveTheScreenRight) {
-    const struct { bool utf8; int ncolours; const char* acsc; } cases[] = {
-        {true, 256, ""}, {false, 8, vt100_acsc}, {false, 16, xterm_acsc},
+    // Centred on a larger terminal, and filling one of 80x25 exactly, where the cursor
+    // goes on past the last column and runs of a glyph are repeated.
+    const struct { bool utf8; int ncolours; const char* acsc; bool fills, rep; } cases[] = {
+        {true, 256, "", false, false}, {false, 8, vt100_acsc, false, false},
+        {false, 16, xterm_acsc, false, false}, {true, 256, "", true, true},
+        {true, 16, "", true, false}, {false, 16, vt100_acsc, true, true},
     };
-    for (const auto& [utf8, ncolours, acsc] : cases) {
+    for (const auto& [utf8, ncolours, acsc, fills, rep] : cases) {
         SCOPED_TRACE(testing::Message() << "utf8 " << utf8 << " colours " << ncolours
-                                        << " acsc " << acsc);
+                                        << " acsc " << acsc << " fills " << fills << " rep " << rep);
         std::mt19937 rng(7);
-        const frame_caps caps = ansi_caps(utf8, ncolours, acsc);
+        frame_caps caps = ansi_caps(utf8, ncolours, acsc);
+        caps.am = fills;
+        caps.rep_ascii = caps.rep_glyph = rep;
+        const int top = fills ? 0 : 2, left = fills ? 0 : 5;
         frame_state f{};
         frame_forget(f);
         mini_term t;
+        if (fills) t.resize(25, 80);
+        t.am = fills;
         std::vector<uint16_t> cells(25 * 80, 0x7BB0);
         for (int frame = 0; frame < 200; ++frame) {
             const int changes = static_cast<int>(rng() % 40);
@@ -198,11 +241,11 @@ TEST(frame, RandomFramesAlwaysLeaveTheScreenRight) {
             }
             if (frame == 100) frame_forget(f);   // as after a resize
             std::string out;
-            frame_encode(f, caps, place_at(30, 90, 2, 5), cells.data(), 12, 40, out);
+            frame_encode(f, caps, place_at(t.rows, t.cols, top, left), cells.data(), 12, 40, out);
             t.feed(out);
-            expect_shows(t, cells, 2, 5, caps);
-            ASSERT_EQ(t.row, 2 + 12);
-            ASSERT_EQ(t.col, 5 + 40);
+            expect_shows(t, cells, top, left, caps);
+            ASSERT_EQ(t.row, top + 12);
+            ASSERT_EQ(t.col, left + 40);
         }
     }
 }

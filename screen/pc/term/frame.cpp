@@ -51,15 +51,36 @@ void set_attr(frame_state& f, const frame_caps& c, int attr, std::string& out) {
                        (had.rev && !want.rev);
     if (reset) {
         if (f.acs) out += c.rmacs;   // not every terminal's reset leaves the line-drawing set
-        out += c.sgr0;
         f.acs = false;
     }
-    if (want.fg >= 0 && (reset || want.fg != had.fg)) out += c.setaf[want.fg];
-    if (want.bg >= 0 && (reset || want.bg != had.bg)) out += c.setab[want.bg];
-    if (want.bold && (reset || !had.bold)) out += c.bold;
-    if (want.blink && (reset || !had.blink)) out += c.blink;
-    if (want.rev && (reset || !had.rev)) out += c.rev;
+    const bool fg = want.fg >= 0 && (reset || want.fg != had.fg);
+    const bool bg = want.bg >= 0 && (reset || want.bg != had.bg);
+    const bool bold = want.bold && (reset || !had.bold);
+    const bool blink = want.blink && (reset || !had.blink);
+    const bool rev = want.rev && (reset || !had.rev);
     f.attr = attr;
+    if (c.sgr_join) {   // one sequence: CSI fg;bg;... m, the reset in it where it ends so
+        std::string p;
+        const auto add = [&p](const std::string& a) { p += (p.empty() ? "" : ";") + a; };
+        const bool reset_joins = reset && c.sgr0.size() >= 3 && c.sgr0.compare(c.sgr0.size() - 3, 3, "\x1b[m") == 0;
+        if (reset && !reset_joins) out += c.sgr0;
+        if (reset_joins) add("0");
+        if (fg) add(c.setaf_param[want.fg]);
+        if (bg) add(c.setab_param[want.bg]);
+        if (bold) add(c.bold_param);
+        if (blink) add(c.blink_param);
+        if (rev) add(c.rev_param);
+        if (reset_joins) out.append(c.sgr0, 0, c.sgr0.size() - 1);   // its "CSI" left open
+        else if (!p.empty()) out += "\x1b[";
+        if (!p.empty() || reset_joins) out += p + "m";
+        return;
+    }
+    if (reset) out += c.sgr0;
+    if (fg) out += c.setaf[want.fg];
+    if (bg) out += c.setab[want.bg];
+    if (bold) out += c.bold;
+    if (blink) out += c.blink;
+    if (rev) out += c.rev;
 }
 
 void put_utf8(char32_t u, std::string& out) {
@@ -92,32 +113,82 @@ void put_glyph(frame_state& f, const frame_caps& c, int ch, std::string& out) {
     out += cp437_ascii[static_cast<std::size_t>(ch)];
 }
 
+// The shortest way along the row from the terminal column from to tcol: backspaces, a
+// move left or right, the cells in between written again as they are (when they are
+// plain text in the current colours), or a carriage return and a move right. "" when it
+// is the same column.
+std::string along_row(const frame_state& f, const frame_caps& c, const uint16_t* cells, int left,
+                      int row, int from, int tcol) {
+    const int delta = tcol - from;
+    if (delta == 0) return "";
+    std::string best;
+    const auto consider = [&best](std::string s) {
+        if (!s.empty() && (best.empty() || s.size() < best.size())) best = std::move(s);
+    };
+    if (delta < 0) {
+        if (!c.cub1.empty() && -delta <= rewrite_max) {
+            std::string b;
+            for (int i = 0; i < -delta; ++i) b += c.cub1;
+            consider(b);
+        }
+        consider(c.cub(-delta));
+    } else {
+        consider(c.cuf(delta));
+        if (delta <= rewrite_max && !f.acs && from >= left) {
+            std::string again;   // the cells passed over, written again as they are
+            for (int x = from - left; x < tcol - left; ++x) {
+                const uint16_t cell = cells[row * width + x];
+                const int ch = cell & 0xFF;
+                if ((cell >> 8) != f.attr || ch < 0x20 || ch >= 0x7F) {
+                    again.clear();
+                    break;
+                }
+                again += static_cast<char>(ch);
+            }
+            consider(again);
+        }
+    }
+    consider("\r" + (tcol > 0 ? c.cuf(tcol) : std::string()));
+    return best;
+}
+
+// The bytes of a glyph, without the switches into and out of the line-drawing set: ""
+// for one drawn from that set.
+std::string glyph_bytes(const frame_caps& c, int ch) {
+    std::string g;
+    if (c.utf8) {
+        put_utf8(cp437_unicode[static_cast<std::size_t>(ch)], g);
+        return g;
+    }
+    const char acs = c.smacs.empty() ? 0 : cp437_acs(static_cast<uint8_t>(ch));
+    if (acs != 0 && c.acs_map[static_cast<unsigned char>(acs) & 0x7F] != 0) return "";
+    g += cp437_ascii[static_cast<std::size_t>(ch)];
+    return g;
+}
+
 // Puts the terminal's cursor on (row, col) of the shown screen: nothing when it is there;
-// on the same row the cells in between rewritten, or a move left or right, when that is
-// shorter than a cursor address.
+// else the shorter of a cursor address and a relative move (up or down, then along the
+// row). Past the last column only the next row's first cell is reached without a move:
+// where the cursor then is, a relative move would count from the wrong cell.
 void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top, int left,
              int row, int col, std::string& out) {
     const int trow = top + row, tcol = left + col;
+    if (f.wrap_pending) {
+        f.wrap_pending = false;
+        if (!(trow == f.row + 1 && tcol == 0)) out += c.cup(trow, tcol);
+        f.row = trow;
+        f.col = tcol;
+        return;
+    }
     if (f.row == trow && f.col == tcol) return;
     std::string best = c.cup(trow, tcol);
-    if (f.row == trow && f.col >= left) {
-        const int delta = tcol - f.col;
+    if (f.row >= 0 && f.col >= 0) {
         std::string rel;
-        if (delta < 0 && !c.cub1.empty() && -delta <= rewrite_max) {
-            for (int i = 0; i < -delta; ++i) rel += c.cub1;
-        } else if (delta < 0) {
-            rel = c.cub(-delta);
-        } else if (delta > 0 && delta <= rewrite_max && !f.acs) {
-            bool cheap = true;   // the cells passed over, written again as they are
-            for (int x = f.col - left; x < col && cheap; ++x) {
-                const uint16_t cell = cells[row * width + x];
-                cheap = (cell >> 8) == f.attr && (cell & 0xFF) >= 0x20 && (cell & 0xFF) < 0x7F;
-                if (cheap) rel += static_cast<char>(cell & 0xFF);
-            }
-            if (!cheap) rel.clear();
+        if (f.row != trow) rel = f.row > trow ? c.cuu(f.row - trow) : c.cud(trow - f.row);
+        if (f.row == trow || !rel.empty()) {
+            rel += along_row(f, c, cells, left, row, f.col, tcol);
+            if (!rel.empty() && rel.size() < best.size()) best = rel;
         }
-        if (rel.empty() && delta > 0) rel = c.cuf(delta);
-        if (!rel.empty() && rel.size() < best.size()) best = rel;
     }
     out += best;
     f.row = trow;
@@ -160,25 +231,118 @@ void frame_forget(frame_state& f) noexcept {
     f.row = f.col = -1;
     f.attr = -1;
     f.acs = false;
+    f.wrap_pending = false;
     f.cursor_known = 0;
 }
 
+namespace {
+
+bool blank_char(int ch) { return ch == 0x00 || ch == 0x20; }
+
+// A blank that erasing makes: the right background and nothing else that shows.
+bool erasable(uint16_t cell, const frame_caps& c) {
+    if (!blank_char(cell & 0xFF)) return false;
+    const look l = look_of(cell >> 8, c);
+    return !l.bold && !l.blink && !l.rev;
+}
+
+// How to write the cells from col on in row r that are the same as the first: the
+// glyph's bytes, and how many cells a repeat (CSI n b) or an erase to the row's end
+// would cover. The terminal decides which repeats it honours; erasing is used only
+// where it fills with the current background and where the row's end is the screen's
+// or the surround there is black as the blank is.
+struct run_plan {
+    std::string glyph;
+    int same;          // cells from col on equal to it, the last of them changed
+    int erase;         // cells an erase covers (to the row's end), 0 when it may not
+};
+
+run_plan plan_run(const frame_state& f, const frame_caps& c, const frame_place& p, const uint16_t* cells,
+                  int r, int col, bool skip_corner) {
+    run_plan plan{};
+    const int i = r * width + col;
+    plan.glyph = glyph_bytes(c, cells[i] & 0xFF);
+    int last_changed = col, end = col;
+    for (int x = col; x < width && cells[r * width + x] == cells[i]; ++x) {
+        end = x + 1;
+        if (!f.valid || cells[r * width + x] != f.shown[r * width + x]) last_changed = x;
+    }
+    plan.same = last_changed - col + 1;
+    if (skip_corner && col + plan.same == width) --plan.same;
+    const bool to_row_end = end == width;
+    const bool screen_edge = p.left + width == p.term_cols;
+    const bool black = ((cells[i] >> 12) & 7) == 0;
+    if (c.bce && !c.el.empty() && to_row_end && erasable(cells[i], c) && (screen_edge || black) &&
+        !skip_corner)
+        plan.erase = width - col;
+    return plan;
+}
+
+// A glyph from the line-drawing set is not repeated: what a terminal repeats then is
+// not certain to be the set's glyph.
+bool repeats(const frame_caps& c, const std::string& glyph) {
+    if (glyph.empty()) return false;
+    if (glyph.size() == 1) return c.rep_ascii && glyph[0] >= 0x20 && glyph[0] < 0x7F;
+    return c.rep_glyph && static_cast<unsigned char>(glyph[0]) >= 0xC0;
+}
+
+std::string repeat_text(int n) { return "\x1b[" + std::to_string(n) + "b"; }
+
+// After the last column: where the terminal wraps on the next glyph, the cursor waits
+// there for it (the next row's first cell is then free to reach); elsewhere unknown.
+void past_last_column(frame_state& f, const frame_caps& c, const frame_place& p) {
+    if (c.am && p.left == 0 && p.term_cols == width && f.row + 1 < p.term_rows) {
+        f.wrap_pending = true;
+        return;
+    }
+    f.row = f.col = -1;
+}
+
+}  // namespace
+
 void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
                   const uint16_t* cells, int crow, int ccol, std::string& out) {
-    if (!f.valid) clear_to_black(f, c, p, out);
+    const bool full = !f.valid;
+    if (full) clear_to_black(f, c, p, out);
     const int rows = p.rows, top = p.top, left = p.left;
     const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
+    const bool black_clear = full && (c.bce || c.ncolours < 8);   // all black blanks now
     for (int r = 0; r < rows; ++r) {
-        for (int col = 0; col < width; ++col) {
+        const bool corner_row = r == rows - 1 && at_corner && c.corner_scrolls;
+        for (int col = 0; col < width;) {
             const int i = r * width + col;
-            if (f.valid && cells[i] == f.shown[i]) continue;
-            if (r == rows - 1 && col == width - 1 && at_corner && c.corner_scrolls) continue;
+            const bool shows = full ? black_clear && blank_char(cells[i] & 0xFF) && (cells[i] >> 8) == surround_attr
+                                    : cells[i] == f.shown[i];
+            if (corner_row && col == width - 1) break;   // writing it would scroll
+            if (shows) {
+                f.shown[i] = cells[i];
+                ++col;
+                continue;
+            }
+            f.valid = true;                           // plan_run compares from here on
+            if (full) for (int x = col; x < width; ++x) f.shown[r * width + x] = static_cast<uint16_t>(~cells[r * width + x]);
+            const run_plan plan = plan_run(f, c, p, cells, r, col, corner_row);
             move_to(f, c, cells, top, left, r, col, out);
             set_attr(f, c, cells[i] >> 8, out);
+            const int n = plan.same;
+            const std::size_t plain = plan.glyph.size() * static_cast<std::size_t>(n);
+            const std::size_t by_rep = plan.glyph.size() + repeat_text(n - 1).size();
+            int done = 1;
+            if (plan.erase > 0 && c.el.size() < std::min(plain, repeats(c, plan.glyph) ? by_rep : plain)) {
+                out += c.el;                          // the cursor stays where it is
+                for (int x = col; x < width; ++x) f.shown[r * width + x] = cells[r * width + x];
+                col = width;
+                continue;
+            }
             put_glyph(f, c, cells[i] & 0xFF, out);
-            f.shown[i] = cells[i];
-            ++f.col;
-            if (col == width - 1) f.row = f.col = -1;   // it may wait to wrap: not known
+            if (n >= 2 && repeats(c, plan.glyph) && by_rep < plain) {
+                out += repeat_text(n - 1);
+                done = n;
+            }
+            for (int x = col; x < col + done; ++x) f.shown[r * width + x] = cells[i];
+            col += done;
+            f.col += done;
+            if (col == width) past_last_column(f, c, p);
         }
     }
     f.valid = true;

@@ -20,9 +20,14 @@ struct frame_caps {
     std::string (*cup)(int row, int col);   // cursor to a terminal cell, zero-based
     std::string (*cub)(int n);              // n cells left, "" when the terminal has none
     std::string (*cuf)(int n);              // n cells right, ""
+    std::string (*cuu)(int n);              // n rows up, ""
+    std::string (*cud)(int n);              // n rows down, ""
     std::string cub1;                       // one cell left (often a backspace), or ""
     std::string setaf[16], setab[8];        // ANSI colour numbers; setaf 8-15 only with 16
     std::string sgr0, bold, blink, rev;     // "" when the terminal has none
+    bool sgr_join;                          // all of these are CSI p m: one sequence will do
+    std::string setaf_param[16], setab_param[8], bold_param, blink_param, rev_param;
+    std::string el;                         // erase to the end of the row, "" when none
     std::string clear;                      // whole screen blank, cursor top left
     std::string civis, cnorm;               // cursor hidden, shown
     std::string smacs, rmacs;               // line-drawing set on and off; "" in UTF-8
@@ -32,6 +37,10 @@ struct frame_caps {
     int ncolours;                           // 16 or more: bright as colours 8-15; 8: bold
     bool bce;                               // erasing fills with the current background
     bool corner_scrolls;                    // writing the terminal's last cell scrolls it
+    bool am;                                // after the last column the next glyph goes
+                                            // to the next row's first cell
+    bool rep_ascii;                         // CSI n b repeats a one-byte glyph n times
+    bool rep_glyph;                         // and a UTF-8 one (both as the terminal showed)
 };
 
 // Where the PC screen sits on the terminal.
@@ -47,6 +56,8 @@ struct frame_state {
     int row, col;                           // the terminal's cursor; -1 unknown
     int attr;                               // the PC attribute the terminal draws in; -1 unknown
     bool acs;                               // the line-drawing set is on
+    bool wrap_pending;                      // at (row, col) past the last column: only
+                                            // the next row's first cell is reached free
     bool cursor_visible;
     int cursor_known;                       // 0 until the visibility was sent once
 };

@@ -225,7 +225,7 @@ void session_give_modes() noexcept {
 void session_restore() noexcept {
     if (active != 0) {
         active = 0;
-        session_write_bounded(reset_text, reset_len, 200);
+        session_write_bounded(reset_text, reset_len, 500);
     }
     session_give_modes();
 }

@@ -2,6 +2,7 @@
 
 #include "screen/pc/pc.h"
 #include "screen/pc/term/answers.h"
+#include "screen/pc/term/caps.h"
 #include "screen/pc/term/decode.h"
 #include "screen/pc/term/frame.h"
 #include "screen/pc/term/glyphs.h"
@@ -71,11 +72,8 @@ term_state t;
 constexpr std::size_t kept_keys_max = 256;
 constexpr int answer_wait_ms = 100;          // a terminal that answers nothing costs this
 constexpr int late_answer_ms = 10000;        // how long a late answer is still told from keys
-constexpr int way_out_budget_ms = 200;       // per write on the way out of a signal
+constexpr int way_out_budget_ms = 500;       // per write on the way out of a signal
 
-std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
-std::string cub_string(int n) { return ti_parm("cub", n); }
-std::string cuf_string(int n) { return ti_parm("cuf", n); }
 
 uint64_t mono_ms() {
     timespec ts{};
@@ -545,46 +543,10 @@ bool open_description() {
 }
 
 void read_caps(bool utf8) {
-    frame_caps& c = t.caps;
-    c.cup = cup_string;
-    c.cub = cub_string;
-    c.cuf = cuf_string;
-    c.cub1 = ti_str("cub1");
-    const int colors = ti_str("setaf").empty() ? 0 : std::max(ti_num("colors"), 0);
-    c.ncolours = colors < 8 ? 0 : colors;
     const char* vte = std::getenv("VTE_VERSION");
     const char* colorterm = std::getenv("COLORTERM");
-    // A description that says 8 for a terminal that has 16 gets the bright colours
-    // written out: its setaf knows only 0-7.
-    if (sixteen_colours(std::getenv("TERM"), colors, vte != nullptr && *vte != '\0',
-                        colorterm != nullptr && *colorterm != '\0'))
-        c.ncolours = std::max(c.ncolours, 16);
-    for (int i = 0; i < 16 && i < c.ncolours; ++i) {
-        if (i < colors)
-            c.setaf[i] = ti_parm("setaf", i);
-        else
-            c.setaf[i] = "\x1b[9" + std::to_string(i - 8) + "m";
-    }
-    for (int i = 0; i < 8 && c.ncolours > 0; ++i) c.setab[i] = ti_parm("setab", i);
-    c.sgr0 = ti_str("sgr0");
-    c.bold = ti_str("bold");
-    c.blink = ti_str("blink");
-    c.rev = ti_str("rev");
-    c.clear = ti_str("clear");
-    if (c.clear.empty()) c.clear = "\x1b[H\x1b[2J";
-    c.civis = ti_str("civis");
-    c.cnorm = ti_str("cnorm");
-    c.bce = ti_flag("bce");
-    c.corner_scrolls = ti_flag("am") && !ti_flag("xenl");
-    c.utf8 = utf8;
-    if (!utf8) {
-        c.smacs = ti_str("smacs");
-        c.rmacs = ti_str("rmacs");
-        t.enacs = ti_str("enacs");
-        const std::string acsc = ti_str("acsc");   // what it lists; the rest stays 0
-        for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
-            c.acs_map[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
-    }
+    caps_read(t.caps, utf8, std::getenv("TERM"), vte != nullptr && *vte != '\0',
+              colorterm != nullptr && *colorterm != '\0', t.enacs);
     t.smcup = ti_str("smcup");
     t.rmcup = ti_str("rmcup");
     // Without a screen of its own to leave, the terminal is cleared when we go, rather

@@ -1,0 +1,86 @@
+#include "screen/pc/term/caps.h"
+
+#include "screen/pc/term/glyphs.h"
+#include "screen/pc/term/terminfo.h"
+
+#include <algorithm>
+
+namespace vr {
+
+namespace {
+
+std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
+std::string cub_string(int n) { return ti_parm("cub", n); }
+std::string cuf_string(int n) { return ti_parm("cuf", n); }
+std::string cuu_string(int n) { return ti_parm("cuu", n); }
+std::string cud_string(int n) { return ti_parm("cud", n); }
+
+// The parameter of an SGR sequence "CSI p m", or "" when s is not one.
+std::string sgr_param(const std::string& s) {
+    if (s.size() < 4 || s.compare(0, 2, "\x1b[") != 0 || s.back() != 'm') return "";
+    const std::string p = s.substr(2, s.size() - 3);
+    return p.find_first_not_of("0123456789;") == std::string::npos ? p : "";
+}
+
+// Colours and attributes can go out as one SGR sequence when each is one.
+void join_sgr(frame_caps& c) {
+    c.sgr_join = c.ncolours >= 8;
+    for (int i = 0; i < 16 && i < c.ncolours && c.sgr_join; ++i)
+        c.sgr_join = !(c.setaf_param[i] = sgr_param(c.setaf[i])).empty();
+    for (int i = 0; i < 8 && c.sgr_join; ++i) c.sgr_join = !(c.setab_param[i] = sgr_param(c.setab[i])).empty();
+    for (const std::string* a : {&c.bold, &c.blink, &c.rev})
+        if (!a->empty() && sgr_param(*a).empty()) c.sgr_join = false;
+    c.bold_param = sgr_param(c.bold);
+    c.blink_param = sgr_param(c.blink);
+    c.rev_param = sgr_param(c.rev);
+}
+
+}  // namespace
+
+void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colorterm,
+               std::string& enacs) {
+    c = frame_caps{};
+    c.cup = cup_string;
+    c.cub = cub_string;
+    c.cuf = cuf_string;
+    c.cuu = cuu_string;
+    c.cud = cud_string;
+    c.cub1 = ti_str("cub1");
+    const int colors = ti_str("setaf").empty() ? 0 : std::max(ti_num("colors"), 0);
+    c.ncolours = colors < 8 ? 0 : colors;
+    // A description that says 8 for a terminal that has 16 gets the bright colours
+    // written out: its setaf knows only 0-7.
+    if (sixteen_colours(term, colors, vte, colorterm)) c.ncolours = std::max(c.ncolours, 16);
+    for (int i = 0; i < 16 && i < c.ncolours; ++i) {
+        if (i < colors)
+            c.setaf[i] = ti_parm("setaf", i);
+        else
+            c.setaf[i] = "\x1b[9" + std::to_string(i - 8) + "m";
+    }
+    for (int i = 0; i < 8 && c.ncolours > 0; ++i) c.setab[i] = ti_parm("setab", i);
+    c.sgr0 = ti_str("sgr0");
+    c.bold = ti_str("bold");
+    c.blink = ti_str("blink");
+    c.rev = ti_str("rev");
+    c.clear = ti_str("clear");
+    if (c.clear.empty()) c.clear = "\x1b[H\x1b[2J";
+    c.el = ti_str("el");
+    c.civis = ti_str("civis");
+    c.cnorm = ti_str("cnorm");
+    c.bce = ti_flag("bce");
+    c.am = ti_flag("am");
+    c.corner_scrolls = c.am && !ti_flag("xenl");
+    c.utf8 = utf8;
+    join_sgr(c);
+    enacs.clear();
+    if (!utf8) {
+        c.smacs = ti_str("smacs");
+        c.rmacs = ti_str("rmacs");
+        enacs = ti_str("enacs");
+        const std::string acsc = ti_str("acsc");   // what it lists; the rest stays 0
+        for (std::size_t i = 0; i + 1 < acsc.size(); i += 2)
+            c.acs_map[static_cast<unsigned char>(acsc[i]) & 0x7F] = acsc[i + 1];
+    }
+}
+
+}  // namespace vr

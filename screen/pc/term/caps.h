@@ -1,0 +1,19 @@
+// The frame writer's view of a terminal, read from its terminfo description (the one
+// ti_setup made current) and the environment. What only the terminal itself can tell
+// (whether it repeats a glyph) is set afterwards from its answers at start.
+#pragma once
+
+#include "screen/pc/term/frame.h"
+
+#include <string>
+
+namespace vr {
+
+// Fills c for the current description: utf8 glyphs or the line-drawing set; term, vte
+// and colorterm decide whether a description of 8 colours stands for a terminal of 16.
+// enacs gets the string that makes the line-drawing set available ("" in UTF-8). The
+// cursor moves in c read the current description when called.
+void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colorterm,
+               std::string& enacs);
+
+}  // namespace vr
