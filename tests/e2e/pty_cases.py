@@ -52,7 +52,8 @@ class Run:
     """One program on a pty of its own, with the harness as its terminal."""
 
     def __init__(self, name, argv, rows=25, cols=80, env=None, answer_col=2, answers=True,
-                 ignore=(), setup=None, on_output=None, answer_delay=0.0):
+                 ignore=(), setup=None, on_output=None, answer_delay=0.0, answer_cols=None,
+                 keyboard=None):
         self.name = name
         self.dir = os.path.join(WORK, name)
         os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
@@ -60,6 +61,8 @@ class Run:
         self.answer_col = answer_col          # the column a position report gives
         self.answers = answers                # answer queries at all
         self.answer_delay = answer_delay      # seconds, as over a slow link
+        self.answer_cols = list(answer_cols or [])   # the first reports: columns, or (row, col)
+        self.keyboard = keyboard              # the keyboard protocol's flags, or None
         self.on_output = on_output            # called with each chunk, may write back
         self.out = bytearray()
         self.reading = threading.Event()
@@ -142,15 +145,22 @@ class Run:
         while True:
             cpr = self.out.find(b"\x1b[6n", self.scanned)
             da = self.out.find(DA_QUERY, self.scanned)
-            found = [i for i in (cpr, da) if i >= 0]
+            kq = self.out.find(b"\x1b[?u", self.scanned)
+            found = [i for i in (cpr, da, kq) if i >= 0]
             if not found:
                 self.scanned = max(self.scanned, len(self.out) - 3)
                 return
             at = min(found)
-            if at == cpr:
+            if at == kq:
                 self.scanned = at + 4
+                if self.answers and self.keyboard is not None:
+                    self.reply(b"\x1b[?%du" % self.keyboard)
+            elif at == cpr:
+                self.scanned = at + 4
+                pos = self.answer_cols.pop(0) if self.answer_cols else self.answer_col
+                row, col = pos if isinstance(pos, tuple) else (1, pos)
                 if self.answers:
-                    self.reply(b"\x1b[1;%dR" % self.answer_col)
+                    self.reply(b"\x1b[%d;%dR" % (row, col))
             else:
                 self.scanned = at + 3
                 if self.answers and not getattr(self, "hold_da", False):
@@ -535,6 +545,61 @@ def case_late_answers():
           "first key counted as 1: %s; editor read %r:\n%s" % (one_key, got, run.text()))
 
 
+def case_keyboard_protocol():
+    """A terminal that speaks the keyboard protocol gets it pushed, sends Esc as CSI 27 u,
+    and has it popped on every way the terminal is handed back."""
+    runs = {}
+    for how in ("exit", "editor", "TERM", "stop"):
+        runs[how] = probe("keyboard-" + how, keyboard=0)
+        if not runs[how].wait_text("probe ready"):
+            check("keyboard protocol " + how, False, "the probe never showed")
+    for how, run in runs.items():
+        run.send(b"\x1b[27u")                     # Esc, as such a terminal sends it
+        esc = run.wait_text("key 011B count 1", 3)
+        mark = len(run.output())
+        if how == "exit":
+            run.send(b"q")
+        elif how == "editor":
+            run.send(b"e")
+            run.wait_text("edit.com gave 0", 5)
+            run.send(b"q")
+        elif how == "stop":
+            signal_to(run, signal.SIGTSTP)
+            until = time.time() + 3
+            while run.state() != "T" and time.time() < until:
+                time.sleep(0.01)
+            signal_to(run, signal.SIGCONT)
+            time.sleep(0.3)
+            run.send(b"q")
+        else:
+            signal_to(run, signal.SIGTERM)
+        run.ended(5)
+        data = run.output()
+        after = data[mark:]
+        pushes, pops = data.count(b"\x1b[>1u"), data.count(b"\x1b[<u")
+        want = {"exit": 1, "editor": 2, "TERM": 1, "stop": 2}[how]
+        check("keyboard protocol: Esc at once, pushed and popped around %s" % how,
+              esc and pushes == want and pops == want and after.rfind(b"\x1b[<u") > after.rfind(b"\x1b[>1u"),
+              "Esc seen %s, %d pushes, %d pops (want %d)" % (esc, pushes, pops, want))
+
+
+def case_repeat_probe():
+    """Where the terminal shows that CSI n b repeats the shade, the background goes out
+    as one shade and a repeat a row; where it repeats only letters (as tmux does), never
+    after the shade."""
+    for name, cols, after_shade in (("both", [2, 4, 4], True), ("letters", [2, 2, 4], False),
+                                    ("none", [2, 2, 2], False)):
+        run = start("repeat-" + name, answer_cols=cols)
+        shown = run.wait_text("One message")
+        data = run.output()
+        frames = data[data.find(DA_QUERY) + 3:]
+        shade_rep = re.search(rb"\xe2\x96\x91\x1b\[\d+b", frames) is not None
+        check("repeat probe %s: the shade %s" % (name, "repeated" if after_shade else "never repeated"),
+              shown and shade_rep == after_shade, "shade repeated: %s, %d bytes" % (shade_rep, len(frames)))
+        signal_to(run, signal.SIGTERM)
+        run.ended(5)
+
+
 def case_wide_glyphs():
     """A terminal that draws the ambiguous-width glyphs two cells wide gets the line-drawing
     set and ASCII instead; one that draws them narrow, or answers nothing, gets UTF-8."""
@@ -618,6 +683,8 @@ CASES = {
     "in-flight": case_reports_in_flight,
     "glyphs": case_wide_glyphs,
     "late": case_late_answers,
+    "keyboard": case_keyboard_protocol,
+    "repeat": case_repeat_probe,
     "surround": case_surround,
 }
 

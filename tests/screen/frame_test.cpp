@@ -200,9 +200,10 @@ void expect_shows(const mini_term& t, const std::vector<uint16_t>& cells, int to
             const auto& got = t.at(top + r, left + c);
             SCOPED_TRACE(testing::Message() << r << "," << c);
             ASSERT_EQ(got.glyph, expected_glyph(cell, caps));
+            ASSERT_EQ(got.bg, pc_to_ansi[(attr >> 4) & 7]);
+            if (got.glyph == " " && !(attr & 0x80)) continue;   // a blank shows no foreground
             const int fg = pc_to_ansi[attr & 7] + (caps.ncolours >= 16 && (attr & 8) ? 8 : 0);
             ASSERT_EQ(got.fg, fg);
-            ASSERT_EQ(got.bg, pc_to_ansi[(attr >> 4) & 7]);
             ASSERT_EQ(got.bold, caps.ncolours < 16 && (attr & 8) != 0);
             ASSERT_EQ(got.blink, (attr & 0x80) != 0);
         }
@@ -222,7 +223,7 @@ TEST(frame, RandomFramesAlwaysLeaveTheScreenRight) {
         std::mt19937 rng(7);
         frame_caps caps = ansi_caps(utf8, ncolours, acsc);
         caps.am = fills;
-        caps.rep_ascii = caps.rep_glyph = rep;
+        caps.rep_ascii = caps.rep_glyph = caps.rep_wraps = rep;
         const int top = fills ? 0 : 2, left = fills ? 0 : 5;
         frame_state f{};
         frame_forget(f);

@@ -1,5 +1,7 @@
 #include "screen/pc/term/answers.h"
 
+#include <algorithm>
+
 namespace vr {
 
 namespace {
@@ -46,6 +48,15 @@ void scan_answers(const unsigned char* p, std::size_t n, term_answers& got, std:
         if (fin == 'R' && read_position(params, nparams, row, col)) {
             got.cpr_row = row;
             got.cpr_col = col;
+            if (got.ncpr < 4) {
+                got.cpr_rows[got.ncpr] = row;
+                got.cpr_cols[got.ncpr++] = col;
+            }
+        } else if (fin == 'u' && nparams > 1 && params[0] == '?') {
+            int flags = 0;
+            for (std::size_t k = 1; k < nparams && params[k] >= '0' && params[k] <= '9'; ++k)
+                flags = std::min(flags * 10 + (params[k] - '0'), 1 << 20);
+            got.keyboard_flags = flags;
         } else if (fin == 'c' && nparams > 0 && params[0] == '?') {
             got.device_attributes = true;
         } else {

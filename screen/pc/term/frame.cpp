@@ -205,13 +205,24 @@ void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) 
 // black. Where erasing fills with the current background, the clear in black does it all;
 // elsewhere blanks in black go over the surround, but for the terminal's last cell where
 // writing it would scroll. Without colours the terminal's own background is the black.
-void clear_to_black(frame_state& f, const frame_caps& c, const frame_place& p, std::string& out) {
+// Where the PC screen fills the terminal there is no surround: the clear is in the first
+// cell's colours. The attribute the clear left in every screen cell, or -1 for none known.
+int clear_screen(frame_state& f, const frame_caps& c, const frame_place& p, const uint16_t* cells,
+                 std::string& out) {
     f.attr = -1;
     f.acs = false;
-    set_attr(f, c, surround_attr, out);   // the state is unknown: a reset comes first
+    f.wrap_pending = false;
+    const bool fills = p.top == 0 && p.left == 0 && p.term_rows == p.rows && p.term_cols == width;
+    const int attr = fills && c.bce ? cells[0] >> 8 : surround_attr;
+    set_attr(f, c, attr, out);            // the state is unknown: a reset comes first
     out += c.clear;
+    f.row = f.col = 0;                    // a clear homes the cursor
+    if (c.ncolours < 8) {                 // cleared cells are plain: so is such an attribute
+        const look l = look_of(attr, c);
+        return !l.bold && !l.blink && !l.rev ? attr : -1;
+    }
+    if (c.bce || fills) return c.bce ? attr : -1;
     f.row = f.col = -1;                   // where the blanks leave it is not followed
-    if (c.bce || c.ncolours < 8) return;
     const int bottom = p.top + p.rows, right = p.left + width;
     for (int r = 0; r < p.term_rows; ++r) {
         const int end = p.term_cols - (c.corner_scrolls && r == p.term_rows - 1 ? 1 : 0);
@@ -222,6 +233,7 @@ void clear_to_black(frame_state& f, const frame_caps& c, const frame_place& p, s
         put_blanks(c, r, 0, p.left, out);
         put_blanks(c, r, right, end - right, out);
     }
+    return -1;
 }
 
 }  // namespace
@@ -257,29 +269,27 @@ struct run_plan {
     int erase;         // cells an erase covers (to the row's end), 0 when it may not
 };
 
+// i is the run's first cell; cells up to limit may join it, across rows when wraps.
 run_plan plan_run(const frame_state& f, const frame_caps& c, const frame_place& p, const uint16_t* cells,
-                  int r, int col, bool skip_corner) {
+                  int i, int limit, bool wraps) {
     run_plan plan{};
-    const int i = r * width + col;
+    const int col = i % width, row_end = i - col + width;
     plan.glyph = glyph_bytes(c, cells[i] & 0xFF);
-    int last_changed = col, end = col;
-    for (int x = col; x < width && cells[r * width + x] == cells[i]; ++x) {
+    const int stop = wraps ? limit : std::min(limit, row_end);
+    int last_changed = i, end = i;
+    for (int x = i; x < stop && cells[x] == cells[i]; ++x) {
         end = x + 1;
-        if (!f.valid || cells[r * width + x] != f.shown[r * width + x]) last_changed = x;
+        if (cells[x] != f.shown[x]) last_changed = x;
     }
-    plan.same = last_changed - col + 1;
-    if (skip_corner && col + plan.same == width) --plan.same;
-    const bool to_row_end = end == width;
+    plan.same = last_changed - i + 1;
+    const bool to_row_end = end >= row_end && row_end <= limit;
     const bool screen_edge = p.left + width == p.term_cols;
     const bool black = ((cells[i] >> 12) & 7) == 0;
-    if (c.bce && !c.el.empty() && to_row_end && erasable(cells[i], c) && (screen_edge || black) &&
-        !skip_corner)
+    if (c.bce && !c.el.empty() && to_row_end && erasable(cells[i], c) && (screen_edge || black))
         plan.erase = width - col;
     return plan;
 }
 
-// A glyph from the line-drawing set is not repeated: what a terminal repeats then is
-// not certain to be the set's glyph.
 bool repeats(const frame_caps& c, const std::string& glyph) {
     if (glyph.empty()) return false;
     if (glyph.size() == 1) return c.rep_ascii && glyph[0] >= 0x20 && glyph[0] < 0x7F;
@@ -303,47 +313,48 @@ void past_last_column(frame_state& f, const frame_caps& c, const frame_place& p)
 void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
                   const uint16_t* cells, int crow, int ccol, std::string& out) {
     const bool full = !f.valid;
-    if (full) clear_to_black(f, c, p, out);
     const int rows = p.rows, top = p.top, left = p.left;
     const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
-    const bool black_clear = full && (c.bce || c.ncolours < 8);   // all black blanks now
-    for (int r = 0; r < rows; ++r) {
-        const bool corner_row = r == rows - 1 && at_corner && c.corner_scrolls;
-        for (int col = 0; col < width;) {
-            const int i = r * width + col;
-            const bool shows = full ? black_clear && blank_char(cells[i] & 0xFF) && (cells[i] >> 8) == surround_attr
-                                    : cells[i] == f.shown[i];
-            if (corner_row && col == width - 1) break;   // writing it would scroll
-            if (shows) {
-                f.shown[i] = cells[i];
-                ++col;
-                continue;
-            }
-            f.valid = true;                           // plan_run compares from here on
-            if (full) for (int x = col; x < width; ++x) f.shown[r * width + x] = static_cast<uint16_t>(~cells[r * width + x]);
-            const run_plan plan = plan_run(f, c, p, cells, r, col, corner_row);
-            move_to(f, c, cells, top, left, r, col, out);
-            set_attr(f, c, cells[i] >> 8, out);
-            const int n = plan.same;
-            const std::size_t plain = plan.glyph.size() * static_cast<std::size_t>(n);
-            const std::size_t by_rep = plan.glyph.size() + repeat_text(n - 1).size();
-            int done = 1;
-            if (plan.erase > 0 && c.el.size() < std::min(plain, repeats(c, plan.glyph) ? by_rep : plain)) {
-                out += c.el;                          // the cursor stays where it is
-                for (int x = col; x < width; ++x) f.shown[r * width + x] = cells[r * width + x];
-                col = width;
-                continue;
-            }
-            put_glyph(f, c, cells[i] & 0xFF, out);
-            if (n >= 2 && repeats(c, plan.glyph) && by_rep < plain) {
-                out += repeat_text(n - 1);
-                done = n;
-            }
-            for (int x = col; x < col + done; ++x) f.shown[r * width + x] = cells[i];
-            col += done;
-            f.col += done;
-            if (col == width) past_last_column(f, c, p);
+    const int limit = rows * width - (at_corner && c.corner_scrolls ? 1 : 0);   // never the scrolling cell
+    const bool wraps = c.rep_wraps && c.am && left == 0 && p.term_cols == width;
+    int clear_attr = -1;                            // what a full frame's clear left in each cell
+    if (full) {
+        clear_attr = clear_screen(f, c, p, cells, out);
+        for (int i = 0; i < rows * width; ++i) f.shown[i] = static_cast<uint16_t>(~cells[i]);
+        f.valid = true;
+    }
+    for (int i = 0; i < limit;) {
+        const int col = i % width;
+        if (cells[i] == f.shown[i] ||
+            (clear_attr >= 0 && (cells[i] >> 8) == clear_attr && erasable(cells[i], c))) {
+            f.shown[i] = cells[i];
+            ++i;
+            continue;
         }
+        const run_plan plan = plan_run(f, c, p, cells, i, limit, wraps);
+        move_to(f, c, cells, top, left, i / width, col, out);
+        set_attr(f, c, cells[i] >> 8, out);
+        const int n = plan.same;
+        const std::size_t plain = plan.glyph.size() * static_cast<std::size_t>(n);
+        const std::size_t by_rep = plan.glyph.size() + repeat_text(n - 1).size();
+        const bool rep = n >= 2 && repeats(c, plan.glyph) && by_rep < plain;
+        if (plan.erase > 0 && c.el.size() < (rep ? by_rep : plain)) {
+            out += c.el;                            // the cursor stays where it is
+            for (int x = i; x < i + plan.erase; ++x) f.shown[x] = cells[x];
+            i += plan.erase;
+            continue;
+        }
+        put_glyph(f, c, cells[i] & 0xFF, out);
+        const int done = rep ? n : 1;
+        if (rep) out += repeat_text(n - 1);
+        for (int x = i; x < i + done; ++x) f.shown[x] = cells[i];
+        // Where the cursor is now: on along the row, or past the last column of the row
+        // the run ended in.
+        const int next = i + done, end_row = (next - 1) / width;
+        f.row = top + end_row;
+        f.col = left + (next - 1) % width + 1;
+        if (next % width == 0) past_last_column(f, c, p);
+        i = next;
     }
     f.valid = true;
     const bool visible = crow >= 0 && crow < rows && ccol >= 0 && ccol < width;

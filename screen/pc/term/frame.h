@@ -41,6 +41,7 @@ struct frame_caps {
                                             // to the next row's first cell
     bool rep_ascii;                         // CSI n b repeats a one-byte glyph n times
     bool rep_glyph;                         // and a UTF-8 one (both as the terminal showed)
+    bool rep_wraps;                         // a repeat goes on past the last column
 };
 
 // Where the PC screen sits on the terminal.

@@ -49,6 +49,7 @@ struct term_state {
     std::string modes_off;                   // paste mode off, before we leave
     std::string leave;                       // colours reset, cursor shown, full screen left
     bool ansi = false;                       // the terminal speaks ANSI (CSI) sequences
+    bool keyboard_protocol = false;          // it answered CSI ? u: its keys come as CSI u
     bool answers_queries = false;            // it answered the start's device attributes query
     int answer_wait_ms = 0;                  // how long leaving waits for its answer
     uint64_t asked_ms = 0;                   // when the start's queries went out
@@ -431,12 +432,10 @@ int term_spawn(const char* name, const char* const* argv, int lookup) {
     return result;
 }
 
+// The frame that would go out now is never seen: full-screen mode is left at once.
 void leave_full_screen() {
     if (!t.held) return;
-    if (session_active()) {
-        present_now();
-        hand_back();
-    }
+    hand_back();
     t.held = false;
 }
 
@@ -566,6 +565,10 @@ void build_mode_texts() {
         t.modes_ours += ti_flag("am") ? "\x1b[?7h" : "\x1b[?7l";
         t.modes_ours += "\x1b[?1l\x1b>\x1b[?2004h";
         t.modes_off = "\x1b[?2004l";
+        if (t.keyboard_protocol) {          // Esc as CSI 27 u: no wait to tell it from a key's start
+            t.modes_ours += "\x1b[>1u";
+            t.modes_off += "\x1b[<u";
+        }
     } else {
         t.modes_ours = ti_str("rmir") + ti_str("rmacs") + ti_str("rmkx") +
                        (ti_flag("am") ? ti_str("smam") : ti_str("rmam"));
@@ -585,9 +588,13 @@ void build_mode_texts() {
 // the screen is then drawn as without UTF-8: the line-drawing set and ASCII stand-ins.
 void ask_terminal(bool utf8) {
     if (!t.ansi) return;
+    // The shade's width; then whether a repeat (CSI n b) repeats it, and a plain letter,
+    // and whether a repeat goes on past the last column; then the keyboard protocol; then
+    // the end of the batch. What this writes the first frame clears.
     std::string q;
-    if (utf8) q = "\r\xe2\x96\x91\x1b[6n";   // CR, U+2591, cursor position report
-    q += "\x1b[c";
+    if (utf8) q = "\r\xe2\x96\x91\x1b[6n\x1b[2b\x1b[6n";
+    q += "\rx\x1b[2b\x1b[6n\x1b[1;1Hx\x1b[" + std::to_string(std::max(t.cols, 1)) + "b\x1b[6n";
+    q += "\x1b[?u\x1b[c";
     t.asked_ms = mono_ms();
     if (!out(q, false)) return;
     const term_answers got = collect_answers(answer_wait_ms, true);
@@ -595,10 +602,23 @@ void ask_terminal(bool utf8) {
         terminal_answers(mono_ms() - t.asked_ms);
     else
         t.late_answers_until = mono_ms() + late_answer_ms;
-    if (utf8 && got.cpr_col >= 3) {
-        read_caps(false);
+    const int* col = got.cpr_cols;
+    const int width = utf8 && got.ncpr >= 1 ? col[0] - 1 : 1;
+    const bool wide = utf8 && width >= 2;
+    const bool rep_glyph = utf8 && got.ncpr >= 3 && width >= 1 && col[1] - col[0] == 2 * width;
+    const int letters = utf8 ? 2 : 0;            // the letter's report; the wrap's is next
+    const bool rep_ascii = got.ncpr > letters && col[letters] == 4;
+    const bool rep_wraps = rep_ascii && got.ncpr > letters + 1 && got.cpr_rows[letters + 1] == 2 &&
+                           col[letters + 1] == 2;
+    const bool keyboard = got.keyboard_flags >= 0;
+    if (wide) read_caps(false);
+    t.caps.rep_ascii = rep_ascii;
+    t.caps.rep_glyph = rep_glyph && !wide;
+    t.caps.rep_wraps = rep_wraps;
+    if (wide || keyboard) {
+        t.keyboard_protocol = keyboard;
         build_mode_texts();
-        out(t.enacs, false);
+        out((wide ? t.enacs : std::string()) + (keyboard ? "\x1b[>1u" : ""), false);
     }
     feed_events();
 }
