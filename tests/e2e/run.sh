@@ -886,13 +886,17 @@ drive small-answer "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-1}" \
     "do resize 60 20" "until notice_for 60 20" "type y" "do pause_for 5" "until no_varn_yet" "do resize 80 25" "until varn_ran"
 
 steps_to_kinds "ann lee"
-for row in "${term_cases[@]}"; do
-    read -r name outcome _ <<<"$row"
-    [[ $outcome == works ]] && drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
-done
 drive locale-utf8 "${to_kinds[@]}" \
     "list Security Level|Specific User|New User|All Users|User Number|Caller Online|File List" \
     "do snap kinds" "${from_kinds[@]}"
+# TERM=xterm-256color inside tmux (the fallback for an unset or unknown TERM): the start
+# finds that tmux repeats only plain letters, and the screen is the tmux-256color one.
+for row in "${term_cases[@]}"; do
+    read -r name outcome _ <<<"$row"
+    [[ $outcome == works ]] && drive "$name" "${to_kinds[@]}" \
+        "list Security Level|Specific User|New User|All Users|User Number|Caller Online|File List" \
+        "until same_as_other locale-utf8 kinds" "${from_kinds[@]}"
+done
 drive locale-c "${to_kinds[@]}" "until viewed_as locale-utf8 kinds" "${from_kinds[@]}"
 for row in "${start_cases[@]}"; do
     read -r name _ <<<"$row"
