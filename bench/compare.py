@@ -1,10 +1,12 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Measures veririre against dialog and whiptail on the same kinds of work.
 
-Every program runs on a fresh 80x25 pseudo-terminal (TERM=xterm-256color, LANG=C.UTF-8)
-as its controlling terminal. Keys are written to the master side as a terminal would
-send them; everything the program writes is read, timestamped and fed to a small
-terminal emulator, so that "the screen shows X" can be asked at any moment. Figures:
+Every program runs on a fresh 80x25 pseudo-terminal (LANG=C.UTF-8, TERM=xterm-256color
+and then TERM=tmux-256color) as its controlling terminal. Keys are written to the master
+side as a terminal would send them; everything the program writes is read, timestamped
+and fed to pyte, a terminal emulator library, made to act as xterm where these programs
+need it (the alternate screen, the answers to position and attribute queries), so that
+"the screen shows X" can be asked at any moment. Figures:
 
   1. first paint: bytes and time until the first screen is complete, and that time
      over a trivial /bin/echo's time to first byte on the same kind of terminal;
@@ -15,18 +17,26 @@ terminal emulator, so that "the screen shows X" can be asked at any moment. Figu
   6. time from a mouse click's release to its answer;
   7. CPU share and wake-ups per second over 5 s of waiting at a line, a pick list and
      a yes/no question;
-  8. peak resident memory (VmHWM) of the program's own process, read just before it exits.
+  8. peak resident memory (VmHWM) of the program's own process, read just before it exits;
+  9. bytes until the first prompt is ready for typing;
+ 10. bytes and time of a whole typical run, from the start to the exit (for the peers a
+     shell script of their boxes asking the same questions);
+ 11. bytes and time of the full repaint after the editor returns (ours);
+ 12. what the byte counts take over a 9,600 and a 115,200 baud line.
 
-The median and the range over the runs are printed in one table. Nothing is judged:
-the figures are for reading.
+The median and the range over the runs are printed in one table per TERM, and a table of
+the slow-link times beside it. Nothing is judged: the figures are for reading.
 """
 
 import argparse
-import codecs
+import collections
 import fcntl
+import math
 import os
 import pty
+import re
 import select
+import shlex
 import shutil
 import signal
 import statistics
@@ -37,7 +47,63 @@ import tempfile
 import termios
 import time
 
+SYSTEM_PYTHON = "/usr/bin/python3"        # Debian's, for which python3-pyte is packaged
+
+
+def apt_install(packages):
+    """Installs Debian packages with apt-get (as root, or through sudo), saying what it runs;
+    an 'apt-get update' and a second try when the first fails. True when it ran at all."""
+    cmd = ["apt-get", "install", "-y", "-q", "--no-install-recommends"] + packages
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    if os.geteuid() != 0:
+        if shutil.which("sudo") is None:
+            print(f"compare: {', '.join(packages)} not installed, and neither root nor sudo"
+                  " is at hand to install them", file=sys.stderr)
+            return False
+        cmd = ["sudo", "env", "DEBIAN_FRONTEND=noninteractive"] + cmd
+    print(f"compare: {', '.join(packages)} missing; running: {' '.join(cmd)}",
+          file=sys.stderr, flush=True)
+    if subprocess.call(cmd, env=env, stdout=sys.stderr) != 0:
+        update = cmd[:cmd.index("apt-get") + 1] + ["update", "-q"]
+        print(f"compare: that failed; running: {' '.join(update)} and trying again",
+              file=sys.stderr, flush=True)
+        subprocess.call(update, env=env, stdout=sys.stderr)
+        subprocess.call(cmd, env=env, stdout=sys.stderr)
+    return True
+
+
+def need_pyte():
+    """pyte, from Debian's python3-pyte: installed when missing, and the script run again
+    under /usr/bin/python3 when the Python running it cannot import it."""
+    try:
+        import pyte
+        return pyte
+    except ImportError:
+        pass
+
+    def system_has_pyte():
+        return os.access(SYSTEM_PYTHON, os.X_OK) and subprocess.call(
+            [SYSTEM_PYTHON, "-c", "import pyte"], stderr=subprocess.DEVNULL) == 0
+    if not system_has_pyte():
+        apt_install(["python3-pyte"])
+    here = os.path.realpath(sys.executable) == os.path.realpath(SYSTEM_PYTHON)
+    if system_has_pyte():
+        if not here:
+            print(f"compare: {sys.executable} has no pyte; running again under"
+                  f" {SYSTEM_PYTHON}", file=sys.stderr, flush=True)
+            os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
+        import importlib
+        importlib.invalidate_caches()
+        import pyte
+        return pyte
+    sys.exit("compare: needs the pyte terminal emulator: apt-get install python3-pyte,"
+             f" then run this script with {SYSTEM_PYTHON}")
+
+
+pyte = need_pyte()
+
 ROWS, COLS = 25, 80
+TERMS = ("xterm-256color", "tmux-256color")
 
 REST_S = 0.150            # output has rested when nothing more came for this long
 CLICK_HOLD_S = 0.050      # a mouse button is held this long in a click
@@ -47,16 +113,23 @@ EXIT_LIMIT_S = 15.0       # from the last key to the program's exit
 IDLE_S = 5.0              # each idle window
 HWM_EVERY_S = 0.010       # how often VmHWM is read while a program runs ...
 HWM_FAST_S = 0.002        # ... and once its exit is near
+DRAIN_READS = 64          # reads taken in a row from one program before the others' turn ...
+LINGER_S = 0.001          # ... as long as the next comes within this (a burst's reads)
 
 DOWN_KEYS = 3             # Down presses, then as many Up presses, from the 2nd item
 TYPED = "abcdefghij"      # printable keys typed one by one into a line
 BACKSPACES = 5
 PASTE = "The quick brown fox."   # 20 characters written at once
 assert len(PASTE) == 20
+BAUDS = (9600, 115200)    # slow links, at 10 bits a byte (start, 8 data, stop)
 
 RECIPIENTS = ["Security Level", "Specific User", "New User", "All Users",
               "User Number", "Caller Online", "File List"]
 CLICKED = "All Users"
+
+# The whole run: what is typed at each question.
+RUN_FROM, RUN_KIND, RUN_SUBJECT, RUN_CONFERENCE = "Bob", "All Users", "Hello", "1"
+MESSAGE_FILE = "MSG.TXT"
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 PROGRAMS = ("ours", "dialog", "whiptail")
@@ -70,364 +143,270 @@ def repo_root():
     return os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-# ---- A terminal emulator, as much of xterm as these programs use -------------------------
+# ---- The terminal: pyte, and the little of xterm it leaves out ---------------------------
 
-DEC_GRAPHICS = {
-    "j": "┘", "k": "┐", "l": "┌", "m": "└", "n": "┼", "q": "─", "t": "├", "u": "┤",
-    "v": "┴", "w": "┬", "x": "│", "a": "▒", "`": "◆", "f": "°", "g": "±", "~": "·",
-    "0": "█", "h": "░", "o": "⎺", "s": "⎽", "p": "⎻", "r": "⎼", "y": "≤", "z": "≥",
-    "{": "π", "|": "≠", "}": "£", ",": "←", "+": "→", ".": "↓", "-": "↑", "i": "␋",
-}
+class XtermScreen(pyte.Screen):
+    """pyte's screen with what xterm does beyond it for these programs: the alternate
+    screen (pyte keeps one buffer and ignores modes 47, 1047 and 1049), the answers to
+    the cursor position report (CSI 6n) and primary device attributes (CSI c) as xterm
+    gives them, bright colours kept apart from bold (pyte turns SGR 90-97 into bold), and
+    the set of private modes the program has set (cursor keys, mouse reports, paste).
+    Answers are collected in `replies` for the caller to write back."""
 
-
-DEFAULT_ATTR = (None, None, False, False)    # foreground, background, bold, reverse
-
-
-class Screen:
-    """Cells, cursor, scroll region, alternate screen and the private modes set.
-
-    Each cell keeps its character and its colours (foreground, background, bold,
-    reverse), enough to tell where a pick list's bar is. Answers to cursor-position and device-attribute queries are collected in
-    `replies` for the caller to write back, as a terminal would."""
-
-    def __init__(self, rows=ROWS, cols=COLS):
-        self.rows, self.cols = rows, cols
-        self.main = self._blank()
-        self.alt = self._blank()
-        self.grid, self.attrs = self.main
-        self.attr = DEFAULT_ATTR
-        self.r = self.c = 0
-        self.wrap_next = False
-        self.top, self.bot = 0, rows - 1
-        self.charsets = ["B", "B"]
-        self.shift = 0
-        self.modes = {7, 25}          # autowrap and a visible cursor, as xterm starts
-        self.ever = set()             # every private mode the program has set
-        self.saved = (0, 0)
-        self.last = " "
-        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
-        self.state = "text"
-        self.seq = ""
+    def __init__(self, cols, rows):
         self.replies = bytearray()
+        super().__init__(cols, rows)             # calls reset()
 
-    def _blank(self):
-        return ([[" "] * self.cols for _ in range(self.rows)],
-                [[DEFAULT_ATTR] * self.cols for _ in range(self.rows)])
+    def reset(self):
+        super().reset()
+        self.private_modes = {7, 25}             # autowrap and a visible cursor, as xterm starts
+        self.main_screen = None                  # (buffer, cursor) while the alternate one shows
+        self.last_char = " "
 
-    def attr_at(self, r, c):
-        return self.attrs[r][c]
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_char = data[-1]
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private"):
+            self.private_modes.update(modes)
+            if ALT_SCREEN_MODES & set(modes):
+                self._alternate(True, 1049 in modes)
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private"):
+            self.private_modes.difference_update(modes)
+            if ALT_SCREEN_MODES & set(modes):
+                self._alternate(False, 1049 in modes)
+        super().reset_mode(*modes, **kwargs)
+
+    def _alternate(self, on, with_cursor):
+        # xterm: 1049 saves the cursor and shows a cleared alternate screen; leaving puts
+        # the main screen back as it was, and the cursor with it.
+        if on and self.main_screen is None:
+            c = self.cursor
+            self.main_screen = (self.buffer, (c.x, c.y, c.attrs) if with_cursor else None)
+            self.buffer = collections.defaultdict(
+                lambda: pyte.screens.StaticDefaultDict(self.default_char))
+        elif not on and self.main_screen is not None:
+            self.buffer, cur = self.main_screen
+            self.main_screen = None
+            if cur is not None:
+                self.cursor.x, self.cursor.y, self.cursor.attrs = cur
+        self.dirty.update(range(self.lines))
+
+    def select_graphic_rendition(self, *attrs):
+        # One group at a time, so that 90-97 and 100-107 can be set as colours of their own.
+        group = []
+        i = 0
+        while i < len(attrs):
+            a = attrs[i]
+            if a in (38, 48):
+                n = 3 if attrs[i + 1:i + 2] == (5,) else 5 if attrs[i + 1:i + 2] == (2,) else 1
+                group += attrs[i:i + n]
+                i += n
+                continue
+            if 90 <= a <= 97 or 100 <= a <= 107:
+                if group:
+                    super().select_graphic_rendition(*group)
+                    group = []
+                key = "fg" if a <= 97 else "bg"
+                self.cursor.attrs = self.cursor.attrs._replace(
+                    **{key: "bright" + pyte.graphics.FG_ANSI[30 + (a - 90) % 10]})
+            else:
+                group.append(a)
+            i += 1
+        if group or not attrs:
+            super().select_graphic_rendition(*group)
+
+    def report_device_attributes(self, mode=0, **kwargs):
+        if mode == 0 and not kwargs.get("private"):
+            self.replies += DA1_ANSWER
+
+    def report_device_status(self, mode=0, **kwargs):
+        if kwargs.get("private"):
+            return                               # DECXCPR and the like: not asked here
+        if mode == 5:
+            self.replies += b"\x1b[0n"
+        elif mode == 6:
+            # Just after the last column the cursor waits to wrap; xterm reports the last column.
+            row = self.cursor.y + 1
+            if pyte.modes.DECOM in self.mode and self.margins is not None:
+                row -= self.margins.top
+            col = min(self.cursor.x, self.columns - 1) + 1
+            self.replies += f"\x1b[{row};{col}R".encode()
+
+
+ALT_SCREEN_MODES = {47, 1047, 1049}
+SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"    # full screen on and off, in both TERMs' entries
+DA1_ANSWER = b"\x1b[?1;2c"                       # xterm's: a VT100 with the advanced video option
+DA2_ANSWER = b"\x1b[>41;380;0c"                  # xterm patch 380
+
+# Sequences pyte's parser gets wrong or drops, taken out of the bytes before it sees them:
+# character set designation and shifts (pyte ignores them in UTF-8 mode, so dialog's
+# borders would read "lqqk"); repeat, scroll up and scroll down (not in pyte); and control
+# sequences with a marker, a colon or intermediate bytes, which pyte misreads (the final
+# byte drawn as text, CSI > 4;1 m taken as an SGR, CSI ? 4 m raising a TypeError). Of
+# these only the private modes and the erase and query sequences go on to pyte.
+PYTE_LACKS = re.compile(
+    rb"\x1b([()])([\x20-\x7e])"
+    rb"|([\x0e\x0f])"
+    rb"|\x1b\[(\d*)([bST])"
+    rb"|\x1b\[(?=[<=>?]|[0-9;]*[:\x20-\x2f])([<=>?]?)([\x30-\x3f]*)([\x20-\x2f]*)([\x40-\x7e])")
+PASSED_ON_PRIVATE = b"hlJKnc"    # the finals pyte takes with a ? marker
+# A sequence cut off at the end of a read, held until the rest comes.
+CUT_OFF = re.compile(rb"\x1b(?:[()]|\[[\x30-\x3f]*[\x20-\x2f]*)?")
+# What may be a query: the screen is brought up to date at once, to answer in time.
+QUERY = re.compile(rb"\x1b\[[\x30-\x3f]*[\x20-\x2f]*[nc]")
+
+
+class Terminal:
+    """What a program on the pty has drawn, as xterm would show it, asked for by the
+    harness at any moment.
+
+    Reads are only queued by take(), so that a burst of output is read (and timestamped)
+    without waiting for the emulator; the screen catches up when it is looked at, or at
+    once when a read may hold a query, whose answer goes to `answer`. Rows and columns are
+    zero-based; each line has one character per cell (a wide character's second cell is
+    a space), so that a column in a line is a column on the screen."""
+
+    def __init__(self, answer, rows=ROWS, cols=COLS):
+        self.screen = XtermScreen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.answer = answer
+        self.pending = collections.deque()       # (time, bytes) read, not yet shown
+        self.held = b""                          # a sequence cut off at the end of a read
+        self.recent = b""                        # the last bytes taken, to see a split query
+        self.replaying = False                   # in first_read_showing: no catching up
+        self.shown_at = None                     # when the last read shown was read
+        self._lines = None
+
+    # Input.
+    def take(self, at, data):
+        # A query that ends in this read, though it may have begun in the last one; one
+        # that ended before has been answered already (and showing this read now would
+        # hold up the next one).
+        window = self.recent + data
+        new = any(m.end() > len(self.recent) for m in QUERY.finditer(window))
+        self.recent = window[-16:]
+        self.pending.append((at, data))
+        if new:
+            self.catch_up()
+
+    def catch_up(self):
+        if not self.replaying:
+            while self.pending:
+                self._show(*self.pending.popleft())
+
+    def first_read_showing(self, cond):
+        """Shows the queued reads one at a time; the time of the first after which cond()
+        holds (of the last one shown if it holds already), or None (all of them shown)."""
+        self.replaying = True
+        try:
+            if cond():
+                return self.shown_at
+            while self.pending:
+                at, data = self.pending.popleft()
+                self._show(at, data)
+                if cond():
+                    return at
+        finally:
+            self.replaying = False
+        return None
+
+    def _show(self, at, data):
+        self.shown_at = at
+        data = self.held + data
+        self.held = b""
+        cut = data.rfind(b"\x1b")
+        if cut >= 0 and CUT_OFF.fullmatch(data, cut):
+            data, self.held = data[:cut], data[cut:]
+        pos = 0
+        for m in PYTE_LACKS.finditer(data):
+            self.stream.feed(data[pos:m.start()])
+            pos = m.end()
+            self._lacking(m)
+        self.stream.feed(data[pos:])
+        self._lines = None
+        s = self.screen
+        if s.replies:
+            self.answer(bytes(s.replies))
+            s.replies.clear()
+
+    def _lacking(self, m):
+        s = self.screen
+        designate, code, shift, count, edit, marker, params, inter, final = m.groups()
+        plain = bool(final) and not inter and b":" not in params
+        if designate:
+            s.define_charset(code.decode(), designate.decode())
+        elif shift:
+            (s.shift_out if shift == b"\x0e" else s.shift_in)()
+        elif edit == b"b":
+            s.draw(s.last_char * max(1, int(count or 1)))
+        elif edit:
+            self._scroll(int(count or 1), edit == b"S")
+        elif marker == b"?" and plain and final in PASSED_ON_PRIVATE:
+            self.stream.feed(m.group(0))
+        elif marker == b">" and plain and final == b"c" and params in (b"", b"0"):
+            s.replies += DA2_ANSWER
+
+    def _scroll(self, n, up):
+        s = self.screen
+        top, bottom = s.margins or (0, s.lines - 1)
+        x, y = s.cursor.x, s.cursor.y
+        s.cursor.y = bottom if up else top
+        for _ in range(min(n, bottom - top + 1)):
+            (s.index if up else s.reverse_index)()
+        s.cursor.x, s.cursor.y = x, y
 
     # What is shown.
     def lines(self):
-        return ["".join(row) for row in self.grid]
+        self.catch_up()
+        if self._lines is None:
+            s = self.screen
+            self._lines = ["".join(s.buffer[y][x].data or " " for x in range(s.columns))
+                           for y in range(s.lines)]
+        return self._lines
 
     def text(self):
         return "\n".join(self.lines())
 
-    def find(self, s):
+    def find(self, text):
         for i, line in enumerate(self.lines()):
-            j = line.find(s)
+            j = line.find(text)
             if j >= 0:
                 return i, j
         return None
 
     def has(self, *texts):
         t = self.text()
-        return all(s in t for s in texts)
+        return all(x in t for x in texts)
 
-    # Input.
-    def feed(self, data):
-        for ch in self.decoder.decode(data):
-            self._char(ch)
+    def attr_at(self, r, c):
+        """foreground, background, bold, reverse of a cell"""
+        self.catch_up()
+        ch = self.screen.buffer[r][c]
+        return ch.fg, ch.bg, ch.bold, ch.reverse
 
-    def _char(self, ch):
-        st = self.state
-        if st == "text":
-            if ch == "\x1b":
-                self.state, self.seq = "esc", ""
-            elif ch < " " or ch == "\x7f":
-                self._control(ch)
-            else:
-                self._print(ch)
-        elif st == "esc":
-            self._esc(ch)
-        elif st == "csi":
-            if "\x40" <= ch <= "\x7e":
-                self.state = "text"
-                self._csi(self.seq, ch)
-            elif ch == "\x1b":
-                self.state, self.seq = "esc", ""
-            else:
-                self.seq += ch
-        elif st == "string":                      # OSC, DCS, APC, PM: up to BEL or ST
-            if ch == "\x07":
-                self.state = "text"
-            elif ch == "\x1b":
-                self.state = "string-esc"
-        elif st == "string-esc":
-            self.state = "text" if ch == "\\" else "string"
-        elif st.startswith("charset"):
-            self.charsets[int(st[-1])] = ch
-            self.state = "text"
-        elif st == "esc-skip":
-            self.state = "text"
+    @property
+    def modes(self):
+        """the private modes set (1 application cursor keys, 1000 mouse reports, ...)"""
+        self.catch_up()
+        return self.screen.private_modes
 
-    def _control(self, ch):
-        if ch == "\r":
-            self.c, self.wrap_next = 0, False
-        elif ch in "\n\x0b\x0c":
-            self._linefeed()
-        elif ch == "\b":
-            self.c, self.wrap_next = max(0, self.c - 1), False
-        elif ch == "\t":
-            self.c, self.wrap_next = min(self.cols - 1, (self.c // 8 + 1) * 8), False
-        elif ch == "\x0e":
-            self.shift = 1
-        elif ch == "\x0f":
-            self.shift = 0
+    @property
+    def cursor(self):
+        """(row, col), col clamped to the screen as a position report gives it"""
+        self.catch_up()
+        c = self.screen.cursor
+        return c.y, min(c.x, self.screen.columns - 1)
 
-    def _print(self, ch):
-        if self.charsets[self.shift] == "0":
-            ch = DEC_GRAPHICS.get(ch, ch)
-        if self.wrap_next:
-            self.wrap_next = False
-            if 7 in self.modes:
-                self.c = 0
-                self._linefeed()
-        self.grid[self.r][self.c] = ch
-        self.attrs[self.r][self.c] = self.attr
-        self.last = ch
-        if self.c == self.cols - 1:
-            self.wrap_next = True
-        else:
-            self.c += 1
-
-    def _linefeed(self):
-        self.wrap_next = False
-        if self.r == self.bot:
-            self._scroll_up(1)
-        elif self.r < self.rows - 1:
-            self.r += 1
-
-    def _scroll_up(self, n):
-        for _ in range(min(n, self.bot - self.top + 1)):
-            for g, blank in ((self.grid, " "), (self.attrs, DEFAULT_ATTR)):
-                del g[self.top]
-                g.insert(self.bot, [blank] * self.cols)
-
-    def _scroll_down(self, n):
-        for _ in range(min(n, self.bot - self.top + 1)):
-            for g, blank in ((self.grid, " "), (self.attrs, DEFAULT_ATTR)):
-                del g[self.bot]
-                g.insert(self.top, [blank] * self.cols)
-
-    def _esc(self, ch):
-        self.state = "text"
-        if ch == "[":
-            self.state, self.seq = "csi", ""
-        elif ch in "]P_^X":
-            self.state = "string"
-        elif ch in "()":
-            self.state = "charset" + ("0" if ch == "(" else "1")
-        elif ch in "*+-./":
-            self.state = "esc-skip"               # G2/G3: not used here
-        elif ch in "# %":
-            self.state = "esc-skip"
-        elif ch == "7":
-            self.saved = (self.r, self.c)
-        elif ch == "8":
-            self.r, self.c = self.saved
-            self.wrap_next = False
-        elif ch == "D":
-            self._linefeed()
-        elif ch == "E":
-            self.c = 0
-            self._linefeed()
-        elif ch == "M":
-            self.wrap_next = False
-            if self.r == self.top:
-                self._scroll_down(1)
-            elif self.r > 0:
-                self.r -= 1
-        elif ch == "c":
-            self.__init__(self.rows, self.cols)
-        # '=' and '>' (keypad modes) and anything else: nothing to show
-
-    def _csi(self, seq, final):
-        private = seq[:1] if seq[:1] in "?<=>" else ""
-        body = seq[len(private):]
-        if any(ch in body for ch in " !\"#$%&'()*+,-./"):
-            return                                 # with intermediates: soft reset and such
-        try:
-            params = [int(p.split(":")[0]) if p.split(":")[0] else 0
-                      for p in body.split(";")] if body else []
-        except ValueError:
-            return
-
-        def p(i, default=1):
-            v = params[i] if i < len(params) else 0
-            return v if v else default
-
-        if private == "?":
-            if final in "hl":
-                for m in params:
-                    self._mode(m, final == "h")
-            return
-        if private == ">":
-            if final == "c":
-                self.replies += b"\x1b[>41;380;0c"
-            return
-        if private:
-            return
-        self.wrap_next = False
-        if final in "Hf":
-            self.r = min(self.rows - 1, p(0) - 1)
-            self.c = min(self.cols - 1, p(1) - 1)
-        elif final == "A":
-            self.r = max(self.top if self.r >= self.top else 0, self.r - p(0))
-        elif final in "Be":
-            self.r = min(self.bot if self.r <= self.bot else self.rows - 1, self.r + p(0))
-        elif final in "Ca":
-            self.c = min(self.cols - 1, self.c + p(0))
-        elif final == "D":
-            self.c = max(0, self.c - p(0))
-        elif final == "E":
-            self.r, self.c = min(self.rows - 1, self.r + p(0)), 0
-        elif final == "F":
-            self.r, self.c = max(0, self.r - p(0)), 0
-        elif final in "G`":
-            self.c = min(self.cols - 1, p(0) - 1)
-        elif final == "d":
-            self.r = min(self.rows - 1, p(0) - 1)
-        elif final == "J":
-            mode = p(0, 0)
-            if mode == 0:
-                self._erase(self.r, self.c, self.cols)
-                for r in range(self.r + 1, self.rows):
-                    self._erase(r, 0, self.cols)
-            elif mode == 1:
-                for r in range(self.r):
-                    self._erase(r, 0, self.cols)
-                self._erase(self.r, 0, self.c + 1)
-            else:
-                for r in range(self.rows):
-                    self._erase(r, 0, self.cols)
-        elif final == "K":
-            mode = p(0, 0)
-            if mode == 0:
-                self._erase(self.r, self.c, self.cols)
-            elif mode == 1:
-                self._erase(self.r, 0, self.c + 1)
-            else:
-                self._erase(self.r, 0, self.cols)
-        elif final == "X":
-            self._erase(self.r, self.c, self.c + p(0))
-        elif final == "@":
-            n = min(p(0), self.cols - self.c)
-            for row, blank in ((self.grid[self.r], " "), (self.attrs[self.r], self.attr)):
-                row[self.c:] = [blank] * n + row[self.c:self.cols - n]
-        elif final == "P":
-            n = min(p(0), self.cols - self.c)
-            for row, blank in ((self.grid[self.r], " "), (self.attrs[self.r], self.attr)):
-                row[self.c:] = row[self.c + n:] + [blank] * n
-        elif final in "LM":
-            if self.top <= self.r <= self.bot:
-                top = self.top
-                self.top = self.r
-                (self._scroll_down if final == "L" else self._scroll_up)(p(0))
-                self.top = top
-                self.c = 0
-        elif final == "S":
-            self._scroll_up(p(0))
-        elif final == "T":
-            self._scroll_down(p(0))
-        elif final == "r":
-            top, bot = p(0) - 1, (p(1, self.rows)) - 1
-            if 0 <= top < bot < self.rows:
-                self.top, self.bot = top, bot
-                self.r = self.c = 0
-        elif final == "b":
-            for _ in range(p(0)):
-                self._print(self.last)
-        elif final == "n":
-            if p(0, 0) == 6:
-                self.replies += f"\x1b[{self.r + 1};{self.c + 1}R".encode()
-            elif p(0, 0) == 5:
-                self.replies += b"\x1b[0n"
-        elif final == "c":
-            if p(0, 0) == 0:
-                self.replies += b"\x1b[?62;22c"
-        elif final == "s":
-            self.saved = (self.r, self.c)
-        elif final == "u":
-            self.r, self.c = self.saved
-        elif final == "m":
-            self._sgr(params)
-        # 't' (window ops), 'h'/'l' (ANSI modes) and the rest: nothing to show
-
-    def _erase(self, r, c0, c1):
-        # Erased cells take the current background, as xterm's erase does.
-        row, arow = self.grid[r], self.attrs[r]
-        blank = (None, self.attr[1], False, False)
-        for c in range(max(0, c0), min(self.cols, c1)):
-            row[c] = " "
-            arow[c] = blank
-
-    def _sgr(self, params):
-        fg, bg, bold, rev = self.attr
-        params = params or [0]
-        i = 0
-        while i < len(params):
-            v = params[i]
-            if v == 0:
-                fg, bg, bold, rev = DEFAULT_ATTR
-            elif v == 1:
-                bold = True
-            elif v == 22:
-                bold = False
-            elif v == 7:
-                rev = True
-            elif v == 27:
-                rev = False
-            elif 30 <= v <= 37 or 90 <= v <= 97:
-                fg = v
-            elif v == 39:
-                fg = None
-            elif 40 <= v <= 47 or 100 <= v <= 107:
-                bg = v
-            elif v == 49:
-                bg = None
-            elif v in (38, 48) and i + 1 < len(params):
-                if params[i + 1] == 5 and i + 2 < len(params):
-                    colour, i = ("5", params[i + 2]), i + 2
-                elif params[i + 1] == 2 and i + 4 < len(params):
-                    colour, i = ("2",) + tuple(params[i + 2:i + 5]), i + 4
-                else:
-                    colour = None
-                if v == 38:
-                    fg = colour
-                else:
-                    bg = colour
-            i += 1
-        self.attr = (fg, bg, bold, rev)
-
-    def _mode(self, m, on):
-        if on:
-            self.ever.add(m)
-        if m in (1049, 1047, 47):
-            if on and self.grid is not self.alt[0]:
-                if m == 1049:
-                    self.saved = (self.r, self.c)
-                self.alt = self._blank()
-                self.grid, self.attrs = self.alt
-            elif not on and self.grid is self.alt[0]:
-                self.grid, self.attrs = self.main
-                if m == 1049:
-                    self.r, self.c = self.saved
-        if on:
-            self.modes.add(m)
-        else:
-            self.modes.discard(m)
+    @property
+    def cursor_shown(self):
+        self.catch_up()
+        return not self.screen.cursor.hidden
 
 
 # ---- /proc --------------------------------------------------------------------------------
@@ -516,8 +495,9 @@ class Proc:
         self.popen = None
         self.chunks = []          # (time, bytes) as read from the master
         self.sent = []            # (time, bytes) as written to it
+        self.answered = []        # (time, bytes) written back as the terminal's answers
         self.nbytes = 0
-        self.screen = Screen()
+        self.screen = Terminal(self.reply)
         self.last_out = None
         self.exit_t = None
         self.hwm = None
@@ -560,10 +540,7 @@ class Proc:
         self.chunks.append((at, data))
         self.nbytes += len(data)
         self.last_out = at
-        self.screen.feed(data)
-        if self.screen.replies:
-            self.write(bytes(self.screen.replies), log=False)
-            self.screen.replies.clear()
+        self.screen.take(at, data)
 
     def close_master(self):
         if self.master >= 0:
@@ -586,14 +563,23 @@ class Proc:
         return self.exit_t is None
 
     # Writing.
-    def write(self, data, log=True):
+    def write(self, data):
         if self.master < 0:
             raise RunFailed(f"{self.label}: the terminal closed before a key could be sent")
         at = time.monotonic()
         os.write(self.master, data)
-        if log:
-            self.sent.append((at, data))
+        self.sent.append((at, data))
         return at
+
+    def reply(self, data):
+        """The terminal's answer to a query; dropped once the program has let go of it."""
+        if self.master < 0:
+            return
+        try:
+            os.write(self.master, data)
+        except OSError:
+            return
+        self.answered.append((time.monotonic(), data))
 
     def since(self, t):
         """The bytes read after time t, and the reads' times."""
@@ -652,7 +638,8 @@ class Proc:
     def save_raw(self):
         """Everything read and written, in time order, for a look by hand."""
         name = os.path.join(self.raw_dir, self.label.replace(" ", "_") + ".log")
-        events = [(t, "<", d) for t, d in self.chunks] + [(t, ">", d) for t, d in self.sent]
+        events = ([(t, "<", d) for t, d in self.chunks] + [(t, ">", d) for t, d in self.sent]
+                  + [(t, "=", d) for t, d in self.answered])
         with open(name, "w") as f:
             for t, way, d in sorted(events, key=lambda e: e[0]):
                 f.write(f"{(t - self.t0) * 1000:10.3f} {way} {len(d):5d} {d!r}\n")
@@ -668,7 +655,13 @@ def pump(timeout):
     if fds:
         ready, _, _ = select.select(list(fds), [], [], max(0.0, timeout))
         for fd in ready:
-            fds[fd].read_ready()
+            # What is there already is read at once, each read timestamped before the
+            # screen is brought up to date.
+            p = fds[fd]
+            for _ in range(DRAIN_READS):
+                p.read_ready()
+                if p.master < 0 or not select.select([p.master], [], [], LINGER_S)[0]:
+                    break
     else:
         time.sleep(max(0.0, timeout))
     for p in Proc.live:
@@ -732,12 +725,12 @@ def respond(proc, data):
             "first_ms": (times[0] - t) * 1000, "last_ms": (times[-1] - t) * 1000}
 
 
-def answer(proc, data, cond, what, limit=SCREEN_LIMIT_S):
+def answer(proc, data, cond, what, limit=SCREEN_LIMIT_S, on_screen=True):
     """Writes data and times the answer: the read after which cond() holds. cond is checked
     after every read, so the time is that of the read that completed the answer."""
     wait_rest([proc])
     t = proc.write(data)
-    at = await_answer(proc, t, cond, f"{what} after {data!r}", limit)
+    at = await_answer(proc, t, cond, f"{what} after {data!r}", limit, on_screen)
     out, _ = proc.since(t)
     return {"ms": (at - t) * 1000, "bytes_to": sum(
         len(d) for tt, d in proc.chunks if t < tt <= at), "data": out}
@@ -801,17 +794,24 @@ def press_release(proc, ev):
     return t_press, proc.write(ev[1])
 
 
-def await_answer(proc, t, cond, what, limit=SCREEN_LIMIT_S):
-    """Pumps until cond() holds; the time is that of the read after which it first held."""
+def await_answer(proc, t, cond, what, limit=SCREEN_LIMIT_S, on_screen=True):
+    """Pumps until cond() holds; the time is that of the read after which it first held.
+    A cond on what the screen shows is tried after each read in turn; any other (the
+    program's exit) holds after the last read."""
     end = t + limit
-    while not cond():
+    while True:
+        if on_screen:
+            at = proc.screen.first_read_showing(cond)
+            if at is not None:
+                return at
+        elif cond():
+            return proc.last_out
         if time.monotonic() > end:
             raise RunFailed(f"{proc.label}: {what} not seen within {limit:.0f} s\n"
                             + proc.describe())
         if proc.master < 0 and not proc.running and not cond():
             raise RunFailed(f"{proc.label}: ended before {what}\n" + proc.describe())
         pump(0.020)
-    return proc.last_out
 
 
 # ---- Idle windows ---------------------------------------------------------------------
@@ -871,12 +871,24 @@ def peer_menu(s):
     return s.has(*RECIPIENTS) and s.has("Cancel")
 
 
-def bar_item(s):
-    """The recipient kind under the bar: the one item whose colours differ from those all
-    the other items share (looked at on each item's second character, after any hot key)."""
+def find_item(s, item):
+    """Where an item of a list is shown: its text with no other name character either side
+    (so that "./" is not found inside "../")."""
+    pat = re.compile(r"(?<![\w./])" + re.escape(item) + r"(?![\w./])")
+    for i, line in enumerate(s.lines()):
+        m = pat.search(line)
+        if m:
+            return i, m.start()
+    return None
+
+
+def bar_item(s, items=RECIPIENTS):
+    """The item under the bar: the one item whose colours differ from those all the other
+    items share (looked at on each item's second character, after any hot key). None
+    when that cannot be told, as in a list of two."""
     looks = {}
-    for item in RECIPIENTS:
-        pos = s.find(item)
+    for item in items:
+        pos = find_item(s, item)
         if pos is None:
             return None
         looks[item] = s.attr_at(pos[0], pos[1] + 1)
@@ -891,20 +903,50 @@ class Peer:
     def __init__(self, name, path):
         self.name, self.path = name, path
 
-    def menu(self):
-        # Tags alone, the same seven as ours, the bar starting on the second as ours does.
-        head = [self.path, "--title", "To Whom", "--default-item", RECIPIENTS[1]]
-        body = ["--menu", "Pick the kind of recipient:", "15", "40", "7"]
+    def list_menu(self, title, text, items, default=None):
+        """A --menu of tags alone, the bar starting on default (else the first)."""
+        head = [self.path, "--title", title] + (["--default-item", default] if default else [])
+        body = ["--menu", text, "15", "40", str(min(7, len(items)))]
         if self.name == "dialog":
-            return head[:1] + ["--no-items"] + head[1:] + body + RECIPIENTS
-        pairs = [x for r in RECIPIENTS for x in (r, "")]
+            return head[:1] + ["--no-items"] + head[1:] + body + items
+        pairs = [x for r in items for x in (r, "")]
         return head[:1] + ["--noitem"] + head[1:] + body + pairs
 
-    def inputbox(self):
-        return [self.path, "--title", "Subject", "--inputbox", "Subject:", "8", "60"]
+    def menu(self):
+        # The same seven as ours, the bar starting on the second as ours does.
+        return self.list_menu("To Whom", "Pick the kind of recipient:", RECIPIENTS,
+                              RECIPIENTS[1])
+
+    def inputbox(self, title="Subject", text="Subject:"):
+        return [self.path, "--title", title, "--inputbox", text, "8", "60"]
 
     def yesno(self):
         return [self.path, "--title", "Send", "--yesno", "Send Message?", "7", "40"]
+
+    def whole_run_script(self, answers):
+        """A shell script asking what ours asks in a whole run, in the same order, one box
+        at a time (the message question too); each answer goes to answers-N. dialog picks
+        the file with --fselect; whiptail has no file box, so the script lists the
+        directory into a menu as ours shows it."""
+        q = shlex.join
+        lines = ["#!/bin/sh", "set -e"]
+        boxes = [self.inputbox("From", "From:"), self.menu(), self.inputbox(),
+                 self.list_menu("Read Access", "Who may read it?", ["Public", "Private"]),
+                 self.inputbox("Conference", "Conference #:"),
+                 self.list_menu("Message", "The message text:", ["Create", "Picklist"])]
+        for n, argv in enumerate(boxes, 1):
+            lines.append(f"{q(argv)} 2>{answers}-{n}")
+        n = len(boxes) + 1
+        if self.name == "dialog":
+            lines.append(f'{q([self.path, "--title", "File", "--fselect"])} "$PWD/" 14 60'
+                         f" 2>{answers}-{n}")
+        else:
+            lines.append("set --")
+            lines.append('for f in ../ ./ *.TXT; do set -- "$@" "$f" ""; done')
+            lines.append(f'{q([self.path, "--title", "File", "--noitem", "--menu"])}'
+                         f' "Pick the message file:" 15 40 5 "$@" 2>{answers}-{n}')
+        lines.append(q(self.yesno()))
+        return "\n".join(lines) + "\n"
 
 
 def type_line(proc, field_text, notes):
@@ -1006,16 +1048,221 @@ def peer_click(mm):
     if ok is None:
         raise RunFailed(f"{mm.label}: no OK button to click\n" + mm.describe())
     t_press2, t2 = press_release(mm, mouse_click(mm, *ok))
-    at = await_answer(mm, t2, exited(mm), "the exit after a click on OK", EXIT_LIMIT_S)
+    at = await_answer(mm, t2, exited(mm), "the exit after a click on OK", EXIT_LIMIT_S,
+                      on_screen=False)
     return {"ms": first_ms + (at - t2) * 1000, "clicks": 2, "first_ms": first_ms,
             "second_ms": (at - t2) * 1000, "press_bytes": early, "first_bytes": first_bytes,
             "bar_after_first": bar, "result": mm.stderr_text()}
 
 
+# ---- A whole run ------------------------------------------------------------------------
+#
+# The questions answered one after the other as a person would, each key written once the
+# last one's response has rested. Besides the bytes and the time from the start to the
+# exit, "busy" adds up only the stretches the program is answering: from the start to the
+# first prompt ready, and from each key to the last byte of its response (or, for the
+# last, to the exit); the harness's rests between keys are left out, not the program's own
+# pauses.
+
+BACKTAB = b"\x1b[Z"
+
+
+def step(proc, data, cond, what, busy):
+    """Writes data once output rests; then waits until the screen shows cond and output
+    rests, or with no cond for the response to rest. Adds the seconds from the write to
+    the last read to busy."""
+    if cond is None:
+        busy.append(respond(proc, data)["last_ms"] / 1000)
+        return
+    wait_rest([proc])
+    t = proc.write(data)
+    at = screen_ready(proc, cond, what)
+    busy.append(max(0.0, at - t))
+
+
+def before_cursor(proc):
+    row, col = proc.screen.cursor
+    return proc.screen.lines()[row][:col]
+
+
+def type_into(proc, text, busy):
+    """Types text a key at a time, each shown left of the cursor before the next one."""
+    for i in range(len(text)):
+        typed = text[:i + 1]
+        step(proc, typed[-1].encode(), lambda: before_cursor(proc).endswith(typed),
+             f"{typed!r} typed", busy)
+
+
+def move_bar(proc, items, target, busy):
+    """Down keys until the bar is on target, which is below it."""
+    for _ in range(len(items)):
+        bar = bar_item(proc.screen, items)
+        if bar == target:
+            return
+        if bar is None:
+            raise RunFailed(f"{proc.label}: cannot tell which of {items} the bar is on\n"
+                            + proc.describe())
+        step(proc, arrow(proc, "B"), None, "", busy)
+    raise RunFailed(f"{proc.label}: the bar did not reach {target!r}\n" + proc.describe())
+
+
+def first_prompt(proc, cond, what, busy):
+    at = screen_ready(proc, cond, what)
+    busy.append(at - proc.t0)
+    return {"bytes": sum(len(d) for t, d in proc.chunks if t <= at),
+            "ms": (at - proc.t0) * 1000}
+
+
+def ours_first_prompt(s):
+    """From: shown, with the cursor shown on its row, right of it."""
+    pos, cur = s.find("From:"), s.cursor
+    return pos is not None and s.cursor_shown and cur[0] == pos[0] \
+        and cur[1] >= pos[1] + len("From:")
+
+
+def finish(proc, key, busy):
+    """The last key, which ends the program; the whole run's figures."""
+    wait_rest([proc])
+    t = proc.write(key)
+    status = wait_exit(proc, EXIT_LIMIT_S)
+    busy.append(proc.exit_t - t)
+    return {"bytes": proc.nbytes, "ms": (proc.exit_t - proc.t0) * 1000,
+            "busy_ms": sum(busy) * 1000, "status": status}
+
+
+def ours_whole_run(o, notes):
+    busy = []
+    first = first_prompt(o, lambda: ours_first_prompt(o.screen),
+                         "the From: prompt with the cursor on it", busy)
+    type_into(o, RUN_FROM, busy)
+    step(o, ENTER, lambda: ours_list(o.screen), "the To Whom: list", busy)
+    move_bar(o, RECIPIENTS, RUN_KIND, busy)
+    step(o, ENTER, lambda: o.screen.has("Subject:"), "the Subject: prompt", busy)
+    type_into(o, RUN_SUBJECT, busy)
+    step(o, ENTER, lambda: o.screen.has("READ ACCESS", "Public", "Private"),
+         "the READ ACCESS list", busy)
+    step(o, ENTER, lambda: o.screen.has("Conference #:"), "the Conference #: prompt", busy)
+    type_into(o, RUN_CONFERENCE, busy)
+    step(o, ENTER, lambda: o.screen.has("Message", "Create", "Picklist"), "the Message list",
+         busy)
+    step(o, arrow(o, "B"), None, "", busy)                   # Create to Picklist
+    files = ["../", "./", MESSAGE_FILE]
+    step(o, ENTER, lambda: all(find_item(o.screen, f) for f in files), "the file picker", busy)
+    move_bar(o, files, MESSAGE_FILE, busy)
+    step(o, ENTER, lambda: o.screen.has("Send Message (Y/n):"), "the confirmation", busy)
+    wait_rest([o])
+    t = o.write(b"Y")
+    wait_for(o, lambda: o.screen.has("Command Line:"), "the command line")
+    if not o.screen.has(MESSAGE_FILE, RUN_SUBJECT):
+        notes.append(f"{o.label}: the command line does not name {MESSAGE_FILE} and"
+                     f" {RUN_SUBJECT!r}")
+    status = wait_exit(o, EXIT_LIMIT_S)
+    busy.append(o.exit_t - t)
+    if status != 0:
+        notes.append(f"{o.label}: exit status {status}")
+    return {"first": first, "bytes": o.nbytes, "ms": (o.exit_t - o.t0) * 1000,
+            "busy_ms": sum(busy) * 1000}
+
+
+def peer_whole_run(peer, w, answers, notes):
+    """The peer's script on the pty: its boxes one after the other, each its own process."""
+    busy = []
+    first = first_prompt(w, lambda: w.screen.has("From:", "Cancel"), "the From: input box",
+                         busy)
+    type_into(w, RUN_FROM, busy)
+    step(w, ENTER, lambda: peer_menu(w.screen), "the To Whom menu", busy)
+    move_bar(w, RECIPIENTS, RUN_KIND, busy)
+    step(w, ENTER, lambda: w.screen.has("Subject:", "Cancel"), "the Subject: input box", busy)
+    type_into(w, RUN_SUBJECT, busy)
+    step(w, ENTER, lambda: w.screen.has("Who may read it?", "Private"), "the access menu",
+         busy)
+    step(w, ENTER, lambda: w.screen.has("Conference #:", "Cancel"), "the Conference #: box",
+         busy)
+    type_into(w, RUN_CONFERENCE, busy)
+    step(w, ENTER, lambda: w.screen.has("The message text:", "Picklist"), "the message menu",
+         busy)
+    step(w, arrow(w, "B"), None, "", busy)                   # Create to Picklist
+
+    def ask():
+        return w.screen.has("Send Message?", "Yes", "No")
+    if peer.name == "dialog":
+        step(w, ENTER, lambda: w.screen.has("Directories", "Files", MESSAGE_FILE),
+             "the file box", busy)
+        step(w, BACKTAB, None, "", busy)                     # to the list of files
+        step(w, b" ", None, "", busy)                        # the file under the bar
+        step(w, ENTER, ask, "the yes/no box", busy)
+        yes = b"y"
+    else:
+        files = ["../", "./", MESSAGE_FILE]
+        step(w, ENTER, lambda: w.screen.has("Pick the message file:")
+             and all(find_item(w.screen, f) for f in files), "the file menu", busy)
+        move_bar(w, files, MESSAGE_FILE, busy)
+        step(w, ENTER, ask, "the yes/no box", busy)
+        yes = ENTER                                          # whiptail's Yes has no hot key
+    r = finish(w, yes, busy)
+    r["first"] = first
+    if r["status"] != 0:
+        notes.append(f"{w.label}: the script's exit status is {r['status']}")
+    got = {}
+    for n, want in ((2, RUN_KIND), (7, MESSAGE_FILE)):
+        try:
+            with open(f"{answers}-{n}") as f:
+                got[n] = f.read().strip()
+        except OSError:
+            got[n] = None
+        if not (got[n] or "").endswith(want):
+            notes.append(f"{w.label}: answer {n} reads {got[n]!r}, not {want!r}")
+    return r
+
+
+def whole_runs(which, binary, peers, new, tmp, notes):
+    """Every program's whole run, one at a time, in a directory holding MESSAGE_FILE alone."""
+    where = os.path.join(tmp, "whole")
+    if not os.path.isdir(where):
+        os.mkdir(where)
+        with open(os.path.join(where, MESSAGE_FILE), "w") as f:
+            f.write("The message.\n")
+    out = {}
+    if "ours" in which:
+        out["ours"] = ours_whole_run(new("ours-whole", [binary], where), notes)
+    for name, peer in peers.items():
+        answers = os.path.join(tmp, f"answers-{name}")
+        script = os.path.join(tmp, f"whole-{name}.sh")
+        with open(script, "w") as f:
+            f.write(peer.whole_run_script(shlex.quote(answers)))
+        out[name] = peer_whole_run(peer, new(f"{name}-whole", ["/bin/sh", script], where),
+                                   answers, notes)
+    return out
+
+
+def editor_repaint(o):
+    """Create in the message list: the program hands the terminal to the stand-in editor,
+    which exits at once, and takes it back. Counted from the take-back (the program
+    entering full-screen mode again, the first thing after the editor's exit) to the
+    screen complete: the header with the answers and the confirmation, rested."""
+    wait_rest([o])
+    t = o.write(ENTER)
+    at = screen_ready(o, lambda: o.screen.has("Send Message (Y/n):", "From:", "Conference #:"),
+                      "the confirmation after the editor")
+    chunks = [(tt, d) for tt, d in o.chunks if t < tt <= at]
+    data = b"".join(d for _, d in chunks)
+    back = data.find(RMCUP)
+    again = data.find(SMCUP, back + 1) if back >= 0 else -1
+    if again < 0:
+        raise RunFailed(f"{o.label}: no hand-back and take-back of the terminal around the"
+                        " editor\n" + o.describe())
+    seen = 0
+    for tt, d in chunks:
+        seen += len(d)
+        if seen > again:
+            break
+    return {"bytes": len(data) - again, "ms": (at - tt) * 1000, "handback_bytes": again}
+
+
 # ---- One run --------------------------------------------------------------------------
 
-def echo_first_byte(env, tmp, raw_dir, i):
-    p = Proc(f"run{i}-echo", ["/bin/echo", "x"], env, tmp, raw_dir).start()
+def echo_first_byte(env, tmp, raw_dir, label):
+    p = Proc(label, ["/bin/echo", "x"], env, tmp, raw_dir).start()
     try:
         wait_for(p, lambda: p.nbytes > 0, "its output", 5.0)
         return (p.chunks[0][0] - p.t0) * 1000
@@ -1031,24 +1278,24 @@ def paint(proc, cond, what):
             "first_ms": (proc.chunks[0][0] - proc.t0) * 1000}
 
 
-def one_run(i, which, binary, peers, env, tmp, raw_dir, notes):
-    """All figures of one run for every program in `which`.
+def one_run(run, which, binary, peers, env, tmp, raw_dir, notes):
+    """All figures of one run for every program in `which`; run names it ("run1-xterm").
 
     At each kind of prompt (pick list, line, yes/no) every program is brought there, one
     at a time, and then a single idle window is opened over all of them together: while
     they all wait none of them runs, so none disturbs another's figures, and the run
     takes 15 s of waiting rather than 45. Everything timed or counted besides runs with
-    the other programs asleep at a prompt."""
+    the other programs asleep at a prompt; the whole runs come last, one at a time."""
     res = {name: {"hwm": []} for name in which}
     procs = []
 
-    def new(label, argv):
-        p = Proc(f"run{i}-{label}", argv, env, tmp, raw_dir)
+    def new(label, argv, cwd=tmp):
+        p = Proc(f"{run}-{label}", argv, env, cwd, raw_dir)
         procs.append(p)
         return p.start()
 
     try:
-        res["echo_ms"] = echo_first_byte(env, tmp, raw_dir, i)
+        res["echo_ms"] = echo_first_byte(env, tmp, raw_dir, f"{run}-echo")
         o = None
         pp = {name: {} for name in peers}
 
@@ -1101,8 +1348,7 @@ def one_run(i, which, binary, peers, env, tmp, raw_dir, notes):
             respond(o, ENTER)
             screen_ready(o, lambda: o.screen.has("Message", "Create", "Picklist"),
                          "the Message list")
-            respond(o, ENTER)            # Create: the stand-in editor ends at once
-            screen_ready(o, lambda: o.screen.has("Send Message (Y/n):"), "the confirmation")
+            r["repaint"] = editor_repaint(o)     # Create: the stand-in editor ends at once
 
         # -- Yes/no: ours at its confirmation, the peers' yes/no boxes.
         for name, peer in peers.items():
@@ -1130,7 +1376,8 @@ def one_run(i, which, binary, peers, env, tmp, raw_dir, notes):
             m, b, y = pp[name]["menu"], pp[name]["inputbox"], pp[name]["yesno"]
             r["down"], r["up"] = bar_moves(m, notes)
             m.hwm_every = HWM_FAST_S
-            r["esc"] = answer(m, ESC, exited(m), "the exit after Esc", EXIT_LIMIT_S)
+            r["esc"] = answer(m, ESC, exited(m), "the exit after Esc", EXIT_LIMIT_S,
+                              on_screen=False)
             r["hwm"].append(hwm_entry(m))
 
             r["typed"], r["erased"], r["pasted"] = type_line(
@@ -1154,6 +1401,10 @@ def one_run(i, which, binary, peers, env, tmp, raw_dir, notes):
             r["hwm"].append(hwm_entry(mm))
             for p in (m, b, y, mm):
                 p.stop()
+
+        # -- Whole runs, each program alone.
+        for name, v in whole_runs(which, binary, peers, new, tmp, notes).items():
+            res[name]["whole"] = v
         return res
     finally:
         for p in procs:
@@ -1200,7 +1451,29 @@ def figures(r, echo_ms):
     kib = [h["kib"] for h in r.get("hwm", []) if h["kib"] is not None]
     if kib:
         f["hwm_kib"] = max(kib)
+    if "repaint" in r:
+        f["repaint_bytes"] = r["repaint"]["bytes"]
+        f["repaint_ms"] = r["repaint"]["ms"]
+    if "whole" in r:
+        w = r["whole"]
+        f["first_prompt_bytes"] = w["first"]["bytes"]
+        f["first_prompt_ms"] = w["first"]["ms"]
+        f["run_bytes"] = w["bytes"]
+        f["run_s"] = w["ms"] / 1000
+        f["run_busy_s"] = w["busy_ms"] / 1000
+    for src, _, unit in SLOW_LINK_OF:
+        if f.get(src) is not None:
+            for baud in BAUDS:
+                f[f"link{baud}_{src}"] = f[src] * BITS_PER_BYTE / baud * (
+                    1000 if unit == "ms" else 1)
     return f
+
+
+def three_figures(v):
+    """A time to three significant figures, without an exponent."""
+    if v == 0:
+        return "0"
+    return f"{v:.{max(0, 2 - math.floor(math.log10(abs(v))))}f}"
 
 
 ROWS_OF_TABLE = [
@@ -1208,6 +1481,8 @@ ROWS_OF_TABLE = [
     ("paint_ms", "first paint: time to complete", "ms", "{:.1f}"),
     ("paint_bytes", "first paint: bytes", "B", "{:.0f}"),
     ("paint_ratio", "first paint: time / echo's first byte", "x", "{:.1f}"),
+    ("first_prompt_bytes", "first prompt: bytes until ready", "B", "{:.0f}"),
+    ("first_prompt_ms", "first prompt: time until ready", "ms", "{:.0f}"),
     ("down_bytes", "pick list: bytes per Down", "B", "{:.0f}"),
     ("up_bytes", "pick list: bytes per Up", "B", "{:.0f}"),
     ("key_bytes", "line: bytes per printable key", "B", "{:.0f}"),
@@ -1215,6 +1490,11 @@ ROWS_OF_TABLE = [
     ("paste_bytes", "line: bytes for a 20-char paste", "B", "{:.0f}"),
     ("esc_ms", "Esc: time to answer", "ms", "{:.1f}"),
     ("click_ms", "mouse click: time to answer", "ms", "{:.2f}"),
+    ("repaint_bytes", "after the editor: bytes to complete", "B", "{:.0f}"),
+    ("repaint_ms", "after the editor: time to complete", "ms", "{:.2f}"),
+    ("run_bytes", "whole run: bytes, start to exit", "B", "{:.0f}"),
+    ("run_s", "whole run: time, start to exit", "s", "{:.2f}"),
+    ("run_busy_s", "whole run: time less the waits between keys", "s", "{:.2f}"),
     ("idle_line_cpu", "idle at a line: CPU", "%core", "{:.2f}"),
     ("idle_line_wake", "idle at a line: wake-ups", "/s", "{:.1f}"),
     ("idle_list_cpu", "idle at a pick list: CPU", "%core", "{:.2f}"),
@@ -1224,16 +1504,29 @@ ROWS_OF_TABLE = [
     ("hwm_kib", "peak resident memory (VmHWM)", "KiB", "{:.0f}"),
 ]
 
+BITS_PER_BYTE = 10        # a start bit, 8 data bits and a stop bit
+SLOW_LINK_OF = [
+    # the byte count, what it is, the unit its time is shown in
+    ("paint_bytes", "first paint", "ms"),
+    ("first_prompt_bytes", "first prompt", "ms"),
+    ("key_bytes", "a printable key at a line", "ms"),
+    ("down_bytes", "a bar move (Down)", "ms"),
+    ("run_bytes", "a whole run", "s"),
+]
+SLOW_LINK_ROWS = [(f"link{baud}_{src}", f"{what} at {baud:,} baud", unit, three_figures)
+                  for src, what, unit in SLOW_LINK_OF for baud in BAUDS]
+
 
 def cell(values, fmt):
-    """'median (min-max)' over the runs; n/a where no run had the figure."""
+    """'median (min-max)' over the runs; n/a where no run had the figure. fmt is a format
+    string or a function."""
     vals = [v for v in values if v is not None]
     if not vals:
         return "n/a", None
+    show = fmt if callable(fmt) else fmt.format
     med = statistics.median(vals)
     lo, hi = min(vals), max(vals)
-    text = fmt.format(med) if lo == hi else \
-        f"{fmt.format(med)} ({fmt.format(lo)}\u2013{fmt.format(hi)})"
+    text = show(med) if lo == hi else f"{show(med)} ({show(lo)}\u2013{show(hi)})"
     return text, med
 
 
@@ -1248,11 +1541,11 @@ def ratio(ours, peers):
     return f"{q:.2f}" if q >= 0.1 else f"{q:.2g}"
 
 
-def print_table(per_prog, which):
+def print_table(per_prog, which, table):
     head = ["figure", "unit"] + list(which) + (
         ["ours \u00f7 best peer"] if "ours" in which and len(which) > 1 else [])
     rows = []
-    for key, label, unit, fmt in ROWS_OF_TABLE:
+    for key, label, unit, fmt in table:
         texts, meds = [], {}
         for name in which:
             t, med = cell([f.get(key) for f in per_prog[name]], fmt)
@@ -1273,13 +1566,13 @@ def print_table(per_prog, which):
         print(line(r))
 
 
-def print_detail(i, name, r):
+def print_detail(run, name, r):
     def keys(ks):
         return "/".join(str(k["bytes"]) for k in ks)
 
     def lat(ks):
         return "/".join(f"{k['last_ms']:.2f}" for k in ks)
-    out = [f"run {i} {name}:"]
+    out = [f"{run} {name}:"]
     if "paint" in r:
         p = r["paint"]
         out.append(f"  paint {p['ms']:.2f} ms (first byte at {p['first_ms']:.2f} ms),"
@@ -1312,6 +1605,15 @@ def print_detail(i, name, r):
             out.append(f"  idle at {kind}: {v['cpu_pct']:.2f} % over {v['span']:.2f} s,"
                        f" {v['wakeups']:.2f} wake-ups/s, on CPU {ns}, {v['bytes']} B written,"
                        f" asleep in {v['wchan']}")
+    if "repaint" in r:
+        v = r["repaint"]
+        out.append(f"  after the editor: {v['handback_bytes']} B from Enter to the take-back,"
+                   f" then {v['bytes']} B in {v['ms']:.2f} ms to the screen complete")
+    if "whole" in r:
+        w = r["whole"]
+        out.append(f"  whole run: first prompt after {w['first']['bytes']} B and"
+                   f" {w['first']['ms']:.1f} ms; {w['bytes']} B to the exit at"
+                   f" {w['ms'] / 1000:.2f} s, {w['busy_ms'] / 1000:.2f} s of it answering")
     for h in r.get("hwm", []):
         be = "-" if h["before_exit_ms"] is None else f"{h['before_exit_ms']:.1f} ms"
         out.append(f"  {h['label']}: VmHWM {h['kib']} KiB read {be} before exit,"
@@ -1324,25 +1626,10 @@ def print_detail(i, name, r):
 def ensure_peers(names):
     """dialog and whiptail come from Debian's packages of the same names."""
     missing = [n for n in names if shutil.which(n) is None]
-    if not missing:
-        return
-    cmd = ["apt-get", "install", "-y", "-q", "--no-install-recommends"] + missing
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    if os.geteuid() != 0:
-        if shutil.which("sudo") is None:
-            print(f"compare: {', '.join(missing)} not installed, and neither root nor sudo"
-                  " is at hand to install them", file=sys.stderr)
-            return
-        cmd = ["sudo", "env", "DEBIAN_FRONTEND=noninteractive"] + cmd
-    print(f"compare: {', '.join(missing)} not found; running: {' '.join(cmd)}", flush=True)
-    if subprocess.call(cmd, env=env) != 0:
-        update = cmd[:cmd.index("apt-get") + 1] + ["update", "-q"]
-        print(f"compare: that failed; running: {' '.join(update)} and trying again", flush=True)
-        subprocess.call(update, env=env)
-        subprocess.call(cmd, env=env)
-    still = [n for n in missing if shutil.which(n) is None]
-    if still:
-        print(f"compare: could not install {', '.join(still)}", file=sys.stderr)
+    if missing and apt_install(missing):
+        still = [n for n in missing if shutil.which(n) is None]
+        if still:
+            print(f"compare: could not install {', '.join(still)}", file=sys.stderr)
 
 
 def binary_stamp(path):
@@ -1361,17 +1648,25 @@ def load_average():
         return "?"
 
 
-def child_env(stand_in_dir):
+def child_env(stand_in_dir, term):
     env = {k: v for k, v in os.environ.items()
            if not k.startswith("LC_") and k not in ("LINES", "COLUMNS", "LANGUAGE",
                                                      "ESCDELAY", "NCURSES_NO_UTF8_ACS",
                                                      "DIALOGRC", "NEWT_COLORS")}
     # LINES and COLUMNS would override the size the terminal reports; ESCDELAY and the
     # programs' own settings would make the runs differ from one machine to another.
-    env["TERM"] = "xterm-256color"
+    env["TERM"] = term
     env["LANG"] = "C.UTF-8"
     env["PATH"] = stand_in_dir + os.pathsep + env.get("PATH", "/usr/bin:/bin")
     return env
+
+
+def terminfo_has(term):
+    if shutil.which("infocmp") is None or subprocess.call(
+            ["infocmp", term], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
+        return True
+    print(f"compare: no terminfo entry for {term}: its table is left out", file=sys.stderr)
+    return False
 
 
 def write_stand_ins(directory):
@@ -1389,6 +1684,8 @@ def main():
                     help="our program (default: build/veririre in the repository)")
     ap.add_argument("--runs", type=int, default=5, help="how many runs (default 5)")
     ap.add_argument("--only", choices=PROGRAMS, help="measure this program alone")
+    ap.add_argument("--term", choices=TERMS + ("both",), default="both",
+                    help="the TERM the programs run with (default: both, one table each)")
     ap.add_argument("-v", "--verbose", action="store_true", help="print each run's details")
     ap.add_argument("--raw", metavar="DIR",
                     help="keep every program's output and keys, timestamped, in DIR")
@@ -1422,6 +1719,9 @@ def main():
     measured = [n for n in which if n == "ours" or n in peers]
     if not measured:
         sys.exit("compare: nothing to measure")
+    terms = [t for t in (TERMS if args.term == "both" else (args.term,)) if terminfo_has(t)]
+    if not terms:
+        sys.exit("compare: no terminfo entry for the TERM asked for")
     if args.raw:
         os.makedirs(args.raw, exist_ok=True)
 
@@ -1434,69 +1734,85 @@ def main():
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         signal.signal(sig, ending)
 
-    per_prog = {n: [] for n in which}
+    per_prog = {t: {n: [] for n in which} for t in terms}
+    echoes = {t: [] for t in terms}
     load_before = load_average()
-    echoes = []
     notes = []
     failures = 0
     started = time.monotonic()
     try:
         with tempfile.TemporaryDirectory(prefix="veririre-compare-") as tmp:
             write_stand_ins(tmp)
-            env = child_env(tmp)
             stamp = binary_stamp(binary) if "ours" in measured else None
+            # The TERMs take turns run by run, so that a change in the machine's load
+            # falls on both alike.
             for i in range(1, args.runs + 1):
-                if stamp is not None and binary_stamp(binary) != stamp:
-                    # A rebuild while the benchmark runs: the runs before and after differ.
-                    stamp = binary_stamp(binary)
-                    notes.append(f"{binary} changed before run {i}: the figures of ours mix"
-                                 " two builds")
-                try:
-                    res = one_run(i, measured, binary, peers, env, tmp, args.raw, notes)
-                except RunFailed as e:
-                    failures += 1
-                    print(f"run {i} failed: {e}", file=sys.stderr, flush=True)
-                    continue
-                echoes.append(res["echo_ms"])
-                for n in measured:
-                    per_prog[n].append(figures(res[n], res["echo_ms"]))
+                for term in terms:
+                    run = f"run{i}-{term.split('-')[0]}"
+                    if stamp is not None and binary_stamp(binary) != stamp:
+                        # A rebuild while the benchmark runs: the runs before and after differ.
+                        stamp = binary_stamp(binary)
+                        notes.append(f"{binary} changed before {run}: the figures of ours mix"
+                                     " two builds")
+                    try:
+                        res = one_run(run, measured, binary, peers, child_env(tmp, term), tmp,
+                                      args.raw, notes)
+                    except RunFailed as e:
+                        failures += 1
+                        print(f"{run} failed: {e}", file=sys.stderr, flush=True)
+                        continue
+                    echoes[term].append(res["echo_ms"])
+                    for n in measured:
+                        per_prog[term][n].append(figures(res[n], res["echo_ms"]))
+                        if args.verbose:
+                            print_detail(run, n, res[n])
                     if args.verbose:
-                        print_detail(i, n, res[n])
-                if args.verbose:
-                    print(f"run {i}: /bin/echo's first byte at {res['echo_ms']:.2f} ms",
-                          flush=True)
-                else:
-                    print(f"run {i} of {args.runs} done", file=sys.stderr, flush=True)
+                        print(f"{run}: /bin/echo's first byte at {res['echo_ms']:.2f} ms",
+                              flush=True)
+                    else:
+                        print(f"run {i} of {args.runs} ({term}) done", file=sys.stderr,
+                              flush=True)
     except KeyboardInterrupt:
         for p in list(Proc.live):
             p.stop()
         print("compare: interrupted", file=sys.stderr)
         return 130
 
-    runs = len(echoes)
+    runs = sum(len(e) for e in echoes.values())
     print()
     print(f"veririre ({binary}) against " + (", ".join(
         f"{n} ({peers[n].path})" for n in peers) or "no peer"))
-    print(f"{runs} run(s) of {args.runs} in {time.monotonic() - started:.0f} s; each program on a"
-          f" fresh {COLS}x{ROWS} pty, TERM=xterm-256color, LANG=C.UTF-8;"
+    print(f"{runs} run(s) of {args.runs * len(terms)} in {time.monotonic() - started:.0f} s;"
+          f" each program on a fresh {COLS}x{ROWS} pty, LANG=C.UTF-8;"
           f" rest = {REST_S * 1000:.0f} ms without output")
     print(f"load average (1 min) {load_before} at the start, {load_average()} at the end,"
           f" on {os.cpu_count()} CPUs: times are only as steady as the machine")
-    if echoes:
-        print(f"/bin/echo's first byte: {cell(echoes, '{:.2f}')[0]} ms;"
-              f" clock tick {1000 / CLK_TCK:.0f} ms ({100 / CLK_TCK / IDLE_S:.1f} % of a core over"
-              f" {IDLE_S:.0f} s); cells: median (min\u2013max)")
+    print(f"cells: median (min\u2013max); clock tick {1000 / CLK_TCK:.0f} ms"
+          f" ({100 / CLK_TCK / IDLE_S:.1f} % of a core over {IDLE_S:.0f} s)")
+    for term in terms:
+        if not echoes[term]:
+            print(f"\nTERM={term}: no run could be measured")
+            continue
+        print(f"\nTERM={term}: {len(echoes[term])} run(s); /bin/echo's first byte:"
+              f" {cell(echoes[term], '{:.2f}')[0]} ms")
         print()
-        print_table(per_prog, which)
+        print_table(per_prog[term], which, ROWS_OF_TABLE)
+        print(f"\nTERM={term}, over a slow link: the bytes above at {BITS_PER_BYTE} bits a byte"
+              " (the program's own time not added)")
+        print()
+        print_table(per_prog[term], which, SLOW_LINK_ROWS)
     for n in which:
         if n != "ours" and n not in peers:
             print(f"\n{n} was not measured: it is not installed.")
     if "whiptail" in peers and runs and all(f.get("click_ms") is None
-                                             for f in per_prog["whiptail"]):
+                                             for t in terms for f in per_prog[t]["whiptail"]):
         print("\nwhiptail asks the terminal for no mouse reports: its click reads n/a.")
     if "dialog" in peers and runs:
         print("\ndialog's mouse click is two clicks, on the item and then on OK: its time is"
               " the two releases' response times added up.")
+    if peers and runs:
+        print("\nThe peers have no editor: their repaint after it reads n/a. Their first prompt"
+              " and whole run are a shell script's boxes, one process each (see bench/README.md).")
     if notes:
         print("\nWhat did not go as expected:")
         for n in notes:

@@ -17,11 +17,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import pty_cases as h  # noqa: E402
 
-SGR0_CLEAR = b"\x1b(B\x1b[m\x1b[H\x1b[2J"   # how a full repaint begins on xterm-256color
 
 
 def burst(i):
-    run = h.start("bench-burst-%d" % i)
+    run = h.start("bench-burst-%d" % i, answer_cols=[2, 4, 4, (2, 2)])
     run.wait_text("From:")
     t_start = time.time()
     for i in range(2000):
@@ -58,7 +57,7 @@ def stalled(name, i):
 
 
 def hand_and_take_back():
-    run = h.probe("bench-takeback")
+    run = h.probe("bench-takeback", answer_cols=[2, 4, 4, (2, 2)])
     run.wait_text("probe ready")
     time.sleep(0.2)
     mark = len(run.output())
@@ -70,10 +69,29 @@ def hand_and_take_back():
     run.ended(5)
     leave = seg.find(h.RMCUP)
     enter = seg.find(h.SMCUP, leave)
-    frame = seg.find(SGR0_CLEAR, enter)
+    clear = seg.find(b"\x1b[H\x1b[2J", enter)
+    frame = seg.rfind(b"\x1b(B", enter, clear)          # the reset before the clear
     hand_back = seg[:leave + len(h.RMCUP)]
     start = hand_back.find(b"\x1b[?1006l")
     return len(hand_back) - max(start, 0), frame - enter, len(seg) - frame
+
+
+def esc_latency(keyboard, i):
+    """Esc in the kinds list: from the key's bytes to the first byte of the answer."""
+    run = h.start("bench-esc-%s-%d" % (keyboard, i), answer_cols=[2, 4, 4, (2, 2)],
+                  keyboard=0 if keyboard else None)
+    run.wait_text("From:")
+    run.send(b"ann\r")
+    run.wait_text("To Whom")
+    time.sleep(0.3)
+    mark = len(run.output())
+    t0 = time.time()
+    run.send(b"\x1b[27u" if keyboard else b"\x1b")
+    while len(run.output()) == mark and time.time() - t0 < 3:
+        time.sleep(0.0002)
+    took = time.time() - t0
+    run.kill()
+    return took
 
 
 def main():
@@ -84,7 +102,8 @@ def main():
     a = ap.parse_args()
     runs = a.runs
     h.PROGRAM, h.PROBE = os.path.abspath(a.program), os.path.abspath(a.probe)
-    print("runs: %d; TERM=xterm-256color, 80x25 pseudo-terminal, queries answered" % runs)
+    print("runs: %d; TERM=xterm-256color, 80x25 pseudo-terminal, queries answered as xterm does"
+          % runs)
     results = [burst(i) for i in range(max(1, runs // 2))]
     print("2,000 SIGWINCH/SIGCONT in %.2f s, then 2 s of waiting: CPU %s ms, wake-ups %s"
           % (statistics.median(r[0] for r in results), [r[1] for r in results], [r[2] for r in results]))
@@ -92,6 +111,11 @@ def main():
         times = sorted(stalled(name, i) for i in range(runs))
         print("stalled terminal, SIG%s to exit: median %.0f ms (%.0f-%.0f)"
               % (name, statistics.median(times) * 1000, times[0] * 1000, times[-1] * 1000))
+    for keyboard in (True, False):
+        times = sorted(esc_latency(keyboard, i) for i in range(runs))
+        print("Esc to its answer, %s: median %.2f ms (%.2f-%.2f)"
+              % ("keyboard protocol (CSI 27 u)" if keyboard else "a lone ESC byte (ESCDELAY 50)",
+                 statistics.median(times) * 1000, times[0] * 1000, times[-1] * 1000))
     hb, tb, repaint = hand_and_take_back()
     print("around a started program: hand-back %d bytes (reporting and paste off, the device "
           "attributes query, leaving); take-back %d bytes before the full repaint of %d bytes"
