@@ -10,10 +10,20 @@ namespace vr {
 namespace {
 
 std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
-std::string cub_string(int n) { return ti_parm("cub", n); }
-std::string cuf_string(int n) { return ti_parm("cuf", n); }
-std::string cuu_string(int n) { return ti_parm("cuu", n); }
-std::string cud_string(int n) { return ti_parm("cud", n); }
+
+// A move of one cell written without its parameter: 1 is what CSI A, B, C and D take
+// when none is given.
+std::string move_by(const char* cap, int n) {
+    std::string s = ti_parm(cap, n);
+    if (n == 1 && s.size() == 4 && s.compare(0, 3, "\x1b[1") == 0 && s[3] >= 'A' && s[3] <= 'D')
+        s.erase(2, 1);
+    return s;
+}
+
+std::string cub_string(int n) { return move_by("cub", n); }
+std::string cuf_string(int n) { return move_by("cuf", n); }
+std::string cuu_string(int n) { return move_by("cuu", n); }
+std::string cud_string(int n) { return move_by("cud", n); }
 
 // The parameter of an SGR sequence "CSI p m", or "" when s is not one.
 std::string sgr_param(const std::string& s) {
