@@ -15,10 +15,21 @@ constexpr const char* usage =
     "Usage: veririre [--help] [--version]\n"
     "Asks for the header of a message (sender, recipient, subject, read access,\n"
     "conference and message text) and starts the VARN poster with its command line.\n"
-    "Keys: arrows, Enter and Esc, or the mouse. The poster \"varn\" and the editor\n"
-    "\"edit.com\" are looked for in the current directory, then along PATH.\n"
-    "Exit status: the poster's (128+n when signal n ended it), 127 when no poster\n"
-    "could be started, 0 after the answer No.\n";
+    "The poster \"varn\" and the editor \"edit.com\" are looked for in the current\n"
+    "directory, then along PATH.\n"
+    "\n"
+    "Keys:\n"
+    "  typed lines    characters, Backspace, Enter\n"
+    "  lists          arrows, Home, End, PgUp, PgDn and first letters move the bar;\n"
+    "                 Enter takes, Esc leaves\n"
+    "  Send Message   Y, N, or Enter for Yes\n"
+    "  mouse          moving it gives arrows, the left button Enter, the right one\n"
+    "                 Esc; lists take clicks, the wheel and their scroll arrows\n"
+    "  Ctrl-C ends at once, nothing posted; Ctrl-Z suspends; a paste is typed in.\n"
+    "\n"
+    "Exit status: the poster's (128+n when signal n ended it); 127 when no poster\n"
+    "could be started; 0 after the answer No, --help or --version; 1 without a\n"
+    "usable terminal; 128+n when signal n ended veririre. See veririre(1).\n";
 
 // Why nothing was posted, and where the poster was looked for, as one line on standard
 // error. By now the run has cleared the screen and given the terminal back.
