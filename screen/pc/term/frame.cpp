@@ -332,13 +332,20 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
             continue;
         }
         const run_plan plan = plan_run(f, c, p, cells, i, limit, wraps);
-        move_to(f, c, cells, top, left, i / width, col, out);
-        set_attr(f, c, cells[i] >> 8, out);
         const int n = plan.same;
         const std::size_t plain = plan.glyph.size() * static_cast<std::size_t>(n);
         const std::size_t by_rep = plan.glyph.size() + repeat_text(n - 1).size();
         const bool rep = n >= 2 && repeats(c, plan.glyph) && by_rep < plain;
-        if (plan.erase > 0 && c.el.size() < (rep ? by_rep : plain)) {
+        const bool erase = plan.erase > 0 && c.el.size() < (rep ? by_rep : plain);
+        // Only a glyph takes the cursor on from past the last column: an erase there would
+        // act on the row above.
+        if (erase && f.wrap_pending) {
+            f.wrap_pending = false;
+            f.row = f.col = -1;
+        }
+        move_to(f, c, cells, top, left, i / width, col, out);
+        set_attr(f, c, cells[i] >> 8, out);
+        if (erase) {
             out += c.el;                            // the cursor stays where it is
             for (int x = i; x < i + plan.erase; ++x) f.shown[x] = cells[x];
             i += plan.erase;
