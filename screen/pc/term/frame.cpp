@@ -365,6 +365,10 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
     }
     f.valid = true;
     const bool visible = crow >= 0 && crow < rows && ccol >= 0 && ccol < width;
+    if (f.wrap_pending) {                  // only a glyph would take it on to the next row
+        f.wrap_pending = false;
+        f.row = f.col = -1;
+    }
     if (visible) move_to(f, c, cells, top, left, crow, ccol, out);
     if (f.cursor_known == 0 || visible != f.cursor_visible) {
         out += visible ? c.cnorm : c.civis;

@@ -1,0 +1,67 @@
+#include "tests/vterm/vterm_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace vr::test {
+
+void PrintTo(const named_diff_case& c, std::ostream* os) { *os << c.name; }
+
+namespace {
+
+constexpr uint64_t seed = 20240607;
+constexpr int frames = 150;
+
+class frame_vterm : public testing::TestWithParam<named_diff_case> {};
+
+// What libvterm did not know and let pass is printed.
+TEST_P(frame_vterm, EveryFrameLeavesTheTerminalShowingTheCells) {
+    choices pick(seed);
+    std::string report;
+    switch (run_diff(GetParam().k, pick, frames, report)) {
+    case diff_result::skipped: GTEST_SKIP() << report;
+    case diff_result::failed: FAIL() << report;
+    case diff_result::ok: std::cout << report; break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(entries, frame_vterm, testing::ValuesIn(diff_cases, diff_cases + diff_case_count),
+                         [](const testing::TestParamInfo<named_diff_case>& p) { return std::string(p.param.name); });
+
+// On a terminal exactly 80 columns wide the cursor waits past the last column after a
+// row's last glyph, and only the next glyph goes to the next row: an erase from there
+// erases the last cell of the row before, and the cursor shows on that cell.
+constexpr frame_place whole_terminal{25, 80, 0, 0, 25};
+
+TEST(frame_wrap, AnEraseAfterAFullRowErasesTheNextRow) {
+    std::string report;
+    const diff_session_ptr s = diff_start({"xterm-256color", true, false, false}, whole_terminal, report);
+    if (!s) GTEST_SKIP() << report;
+    std::vector<uint16_t> cells(25 * 80, 0x0720);
+    std::fill(cells.begin() + 3 * 80, cells.begin() + 4 * 80, 0x1F41);   // a row of A
+    std::fill(cells.begin() + 4 * 80, cells.begin() + 5 * 80, 0x4020);   // a red row after it
+    EXPECT_TRUE(diff_frame(*s, cells.data(), 0, 0, report)) << report;
+}
+
+TEST(frame_wrap, TheCursorAfterTheLastColumnShowsOnTheNextRow) {
+    for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt220"}) {
+        SCOPED_TRACE(term);
+        std::string report;
+        const diff_session_ptr s = diff_start({term, true, false, false}, whole_terminal, report);
+        if (!s) {
+            std::cout << report << "\n";
+            continue;
+        }
+        std::vector<uint16_t> cells(25 * 80, 0x0720);
+        ASSERT_TRUE(diff_frame(*s, cells.data(), 10, 79, report)) << report;
+        cells[10 * 80 + 79] = 0x0741;                                     // A typed there
+        EXPECT_TRUE(diff_frame(*s, cells.data(), 11, 0, report)) << report;
+    }
+}
+
+}  // namespace
+}  // namespace vr::test
