@@ -326,7 +326,8 @@ void resize_emulator(emulator& em, int rows, int cols, choices& p) {
         kept.append(static_cast<std::size_t>(cols - (r == rows - 1 ? 1 : 0)), static_cast<char>('!' + p.below(90)));
     }
     kept += std::string("\x1b(") + sets.g0 + "\x1b)" + sets.g1 + (sets.shifted ? "\x0e" : "\x0f") + pen;
-    kept += "\x1b[" + std::to_string(std::min(pos.row, rows - 1) + 1) + ";" + std::to_string(std::min(pos.col, cols - 1) + 1) + "H";
+    kept += "\x1b[" + std::to_string(std::min(pos.row, rows - 1) + 1) + ";" +
+            std::to_string(std::min(pos.col, cols - 1) + 1) + "H";
     kept += visible ? "\x1b[?25h" : "\x1b[?25l";
     em.feed(kept);
 }
@@ -657,9 +658,10 @@ void window(run& r) {
             put(y, x, edge_y || edge_x ? attr : inside, ch);
         }
     const char* text = "Name: ";
-    for (int x = left + 1, j = 0; x < right && text[j] != '\0'; ++x, ++j) put(top + 1 < bottom ? top + 1 : top, x, inside, text[j]);
-    r.ops.push_back("window " + std::to_string(top) + "," + std::to_string(left) + "-" + std::to_string(bottom) + "," +
-                    std::to_string(right) + " border " + hex4(static_cast<unsigned>(attr)) + " inside " +
+    for (int x = left + 1, j = 0; x < right && text[j] != '\0'; ++x, ++j)
+        put(top + 1 < bottom ? top + 1 : top, x, inside, text[j]);
+    r.ops.push_back("window " + std::to_string(top) + "," + std::to_string(left) + "-" + std::to_string(bottom) +
+                    "," + std::to_string(right) + " border " + hex4(static_cast<unsigned>(attr)) + " inside " +
                     hex4(static_cast<unsigned>(inside)));
 }
 
@@ -672,7 +674,8 @@ void move_cursor(run& r) {
 }
 
 void clear_all(run& r) {
-    const uint16_t cell = r.pick.below(2) == 0 ? blank_cell(r.pick) : static_cast<uint16_t>(r.pick.below(256) << 8 | 0xB0);
+    const uint16_t cell =
+        r.pick.below(2) == 0 ? blank_cell(r.pick) : static_cast<uint16_t>(r.pick.below(256) << 8 | 0xB0);
     std::fill(r.cells.begin(), r.cells.end(), cell);
     r.ops.push_back("whole screen " + hex4(cell));
 }
@@ -712,7 +715,9 @@ std::string program_leavings(choices& p, bool utf8, int rows, int cols) {
             }
             break;
         }
-        case 3: g += "\x1b[" + std::to_string(1 + p.below(rows + 2)) + ";" + std::to_string(1 + p.below(cols + 4)) + "H"; break;
+        case 3:
+            g += "\x1b[" + std::to_string(1 + p.below(rows + 2)) + ";" + std::to_string(1 + p.below(cols + 4)) + "H";
+            break;
         case 4: g += "\x1b[" + std::to_string(p.below(3)) + (p.below(2) == 0 ? "J" : "K"); break;
         case 5: g += "\x1b(0"; break;
         case 6: g += "\x1b)0\x0e"; break;
@@ -721,7 +726,10 @@ std::string program_leavings(choices& p, bool utf8, int rows, int cols) {
         case 9: g += "\x1b[4h"; break;
         case 10: g += "\x1b[?7l"; break;
         case 11: g += "\x1b[?6h"; break;
-        case 12: g += "\x1b[" + std::to_string(1 + p.below(rows / 2)) + ";" + std::to_string(rows / 2 + p.below(rows / 2)) + "r"; break;
+        case 12:
+            g += "\x1b[" + std::to_string(1 + p.below(rows / 2)) + ";" +
+                 std::to_string(rows / 2 + p.below(rows / 2)) + "r";
+            break;
         case 13: g += "\r\n\t\b"[p.below(4)]; break;
         case 14: g += p.below(2) == 0 ? "\x1b" "7" : "\x1b" "8"; break;
         default: g += "\x1b[1;3"; break;
@@ -878,10 +886,6 @@ std::string failure(const run& r, const std::string& what) {
     }
     return s;
 }
-
-}  // namespace
-
-namespace {
 
 // Makes the run's terminal: libvterm of the place's size, sent what the program sends
 // when it takes the terminal. "" or why the case cannot run here.

@@ -7,6 +7,15 @@
 // hidden off the shown rows. The unit test runs it from a fixed seed, the fuzz target
 // from the fuzzer's bytes.
 //
+// Where libvterm (0.1.4) falls short, the run makes up for it and says so here: its
+// repeat (CSI n b) leaves the cursor past the last column when a repeat ends just before
+// it, and never goes on past it, so repeats go in written out as their glyph again (in a
+// row, or on over its end where the terminal answered that its repeats do); it erases in
+// the current background always, so for a description without bce an erased cell counts
+// as the terminal's own colours; its resize breaks after a scroll, so a resize is a new
+// emulator holding the character sets, pen and cursor; and it does not know the Linux
+// console's cursor size (CSI ? n c in its civis and cnorm), which is let pass.
+//
 // Glyphs in the line-drawing set are checked as what the writer meant: the letter acsc
 // gives for the glyph, shown through the VT100's graphics table, which is what libvterm
 // draws for the set (for a letter a terminal draws its own way, as urxvt does its arrows,
