@@ -1,4 +1,4 @@
-// One UTF-8 sequence from bytes that may stop short: the terminal's input (where the rest
+// UTF-8 both ways. Decoding one sequence from bytes that may stop short: the terminal's input (where the rest
 // of a character may still be on its way) and file names (where it never comes).
 //
 // A lead byte C0h-F7h gives a sequence of 2-4 bytes taken at face value: overlong forms
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vr {
 
@@ -33,6 +34,27 @@ constexpr utf8_seq utf8_decode(const unsigned char* p, std::size_t n) noexcept {
         u = u << 6 | (p[i] & 0x3F);
     }
     return {utf8_seq::complete, u, len};
+}
+
+// The UTF-8 form of code point u.
+inline std::string utf8_encode(char32_t u) {
+    std::string s;
+    if (u < 0x80) {
+        s += static_cast<char>(u);
+    } else if (u < 0x800) {
+        s += static_cast<char>(0xC0 | (u >> 6));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        s += static_cast<char>(0xE0 | (u >> 12));
+        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (u >> 18));
+        s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return s;
 }
 
 }  // namespace vr

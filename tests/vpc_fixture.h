@@ -8,6 +8,7 @@
 #include "screen/pc/cp437.h"
 #include "screen/pc/pc.h"
 #include "screen/pc/virt/virt.h"
+#include "screen/utf8.h"
 #include "windows/window.h"
 
 #include <cstdio>
@@ -16,25 +17,7 @@
 
 namespace vr::test {
 
-inline std::string utf8(char32_t u) {
-    std::string s;
-    if (u < 0x80) {
-        s += static_cast<char>(u);
-    } else if (u < 0x800) {
-        s += static_cast<char>(0xC0 | (u >> 6));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        s += static_cast<char>(0xE0 | (u >> 12));
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (u >> 18));
-        s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return s;
-}
+inline std::string utf8(char32_t u) { return utf8_encode(u); }
 
 struct vpc_fixture {
     vpc_fixture() {

@@ -1,6 +1,7 @@
 #include "screen/pc/cp437.h"
 #include "screen/pc/term/frame.h"
 #include "screen/pc/term/glyphs.h"
+#include "screen/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -171,18 +172,7 @@ struct mini_term {
 std::string expected_glyph(uint16_t cell, const frame_caps& caps) {
     const int ch = cell & 0xFF;
     if (caps.utf8) {
-        std::string s;
-        const char32_t u = cp437_unicode[static_cast<std::size_t>(ch)];
-        if (u < 0x80) return std::string(1, static_cast<char>(u));
-        if (u < 0x800) {
-            s += static_cast<char>(0xC0 | (u >> 6));
-            s += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            s += static_cast<char>(0xE0 | (u >> 12));
-            s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (u & 0x3F));
-        }
-        return s;
+        return utf8_encode(cp437_unicode[static_cast<std::size_t>(ch)]);
     }
     const char acs = cp437_acs(static_cast<uint8_t>(ch));
     const char listed = acs ? caps.acs_map[static_cast<std::size_t>(acs)] : 0;

@@ -5,6 +5,7 @@
 #include "screen/pc/term/frame.h"
 #include "screen/pc/term/glyphs.h"
 #include "screen/pc/term/terminfo.h"
+#include "screen/utf8.h"
 
 #include <vterm.h>
 
@@ -494,25 +495,7 @@ bool shows_as(const look& l, const seen& s) {
 
 // ---- Reporting -------------------------------------------------------------------------
 
-std::string utf8_of(char32_t u) {
-    std::string s;
-    if (u < 0x80) {
-        s += static_cast<char>(u);
-    } else if (u < 0x800) {
-        s += static_cast<char>(0xC0 | (u >> 6));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        s += static_cast<char>(0xE0 | (u >> 12));
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (u >> 18));
-        s += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return s;
-}
+std::string utf8_of(char32_t u) { return utf8_encode(u); }
 
 std::string glyph_text(char32_t u) {
     char code[16];

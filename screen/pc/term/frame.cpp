@@ -2,6 +2,7 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/term/glyphs.h"
+#include "screen/utf8.h"
 
 #include <cstring>
 
@@ -83,18 +84,7 @@ void set_attr(frame_state& f, const frame_caps& c, int attr, std::string& out) {
     if (rev) out += c.rev;
 }
 
-void put_utf8(char32_t u, std::string& out) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
+void put_utf8(char32_t u, std::string& out) { out += utf8_encode(u); }
 
 // Without UTF-8 a glyph comes from the line-drawing set only where the terminal's acsc
 // lists it: a character it does not list would show as whatever the set has there.
