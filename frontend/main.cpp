@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         }
     }
     char why[256];
-    if (vr::term_start(why, sizeof why) != 0) {
+    const vr::term_screen screen{vr::rows_drawn, static_cast<uint8_t>(vr::background_char)};
+    if (vr::term_start(screen, why, sizeof why) != 0) {
         std::fprintf(stderr, "veririre: %s\n", why);
         return 1;
     }

@@ -33,9 +33,6 @@ const char* const messlist[] = {"Create", "Picklist", nullptr};
 
 namespace {
 
-constexpr int background_char = 0xB0;   // light shade
-constexpr int background_attr = 0x7B;   // light cyan on light grey
-
 const char* switch_format(int choice) {
     switch (choice) {
     case 0: return "/F=%s /L=%s /S=%s %d %s %s%s";

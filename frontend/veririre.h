@@ -33,6 +33,12 @@ extern char ext[file_name_max + 1];         // ... the rest, with its dot
 extern char yesno;                          // 'Y', 'N', or 0 after Esc
 extern bool poster_failed;                  // no poster could be started
 
+// What the run draws: the shaded background over the whole screen, and every window
+// within the rows above the last, which only ever holds background.
+constexpr int background_char = 0xB0;       // light shade
+constexpr int background_attr = 0x7B;       // light cyan on light grey
+constexpr int rows_drawn = 24;
+
 // The file a message written in the editor goes into, as the command line names it.
 constexpr char edited_file[] = "SYSOP.TXT";
 

@@ -41,7 +41,8 @@ void show_mouse() {
 int main() {
     std::setlocale(LC_ALL, "");
     char why[256];
-    if (term_start(why, sizeof why) != 0) {
+    // The bottom row is drawn only to show whether it is seen: what is needed is 24 rows.
+    if (term_start(term_screen{24, 0xB0}, why, sizeof why) != 0) {
         std::fprintf(stderr, "probe: %s\n", why);
         return 1;
     }

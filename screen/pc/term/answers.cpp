@@ -48,7 +48,7 @@ void scan_answers(const unsigned char* p, std::size_t n, term_answers& got, std:
         if (fin == 'R' && read_position(params, nparams, row, col)) {
             got.cpr_row = row;
             got.cpr_col = col;
-            if (got.ncpr < 4) {
+            if (got.ncpr < term_answers::max_reports) {
                 got.cpr_rows[got.ncpr] = row;
                 got.cpr_cols[got.ncpr++] = col;
             }

@@ -10,16 +10,18 @@
 namespace vr {
 
 struct term_answers {
+    static constexpr int max_reports = 8;
     int cpr_row = 0, cpr_col = 0;   // the last cursor position report, 1-based; 0 none
-    int cpr_rows[4] = {}, cpr_cols[4] = {};   // the first four reports, in order
+    int cpr_rows[max_reports] = {}, cpr_cols[max_reports] = {};   // the first ones, in order
     int ncpr = 0;
     int keyboard_flags = -1;        // the answer to CSI ? u (the keyboard protocol), or -1
     bool device_attributes = false; // the answer to CSI c came: nothing more to wait for
 };
 
 // Scans bytes for cursor position reports (CSI row ; col R), keyboard protocol answers
-// (CSI ? flags u) and device attributes answers (CSI ? ... c); what is neither (keys typed meanwhile, an answer cut short at
-// the end) is appended to rest in order, for the key decoder.
+// (CSI ? flags u) and device attributes answers (CSI ? ... c); what is none of these
+// (keys typed meanwhile, an answer cut short at the end) is appended to rest in order,
+// for the key decoder.
 void scan_answers(const unsigned char* bytes, std::size_t n, term_answers& got, std::string& rest);
 
 }  // namespace vr

@@ -42,8 +42,7 @@ constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2,
                                   SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,   SIGXFSZ,
                                   SIGPOLL, SIGPWR,  SIGSTKFLT};
-constexpr int max_signal = 65;
-bool ignored_at_start[max_signal] = {};
+bool ignored_at_start[NSIG] = {};
 
 alignas(16) unsigned char crash_stack[64 * 1024];
 
@@ -77,7 +76,8 @@ void set_handler(int sig, void (*fn)(int), int flags) {
     sigaction(sig, &sa, nullptr);
 }
 
-void die_now(int sig) {
+// The signal's default action, now: it may be blocked (we are in a handler) and handled.
+void raise_default(int sig) {
     struct sigaction sa{};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
@@ -87,6 +87,11 @@ void die_now(int sig) {
     sigaddset(&s, sig);
     sigprocmask(SIG_UNBLOCK, &s, nullptr);
     raise(sig);
+}
+
+// Ends by sig's default action; 128 + sig where that action does not end the process.
+[[noreturn]] void die_now(int sig) {
+    raise_default(sig);
     _exit(128 + sig);
 }
 
@@ -96,12 +101,6 @@ void on_crash(int sig) {
 }
 
 void restore_at_exit() { session_restore(); }
-
-uint64_t mono_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
 
 void drain_pipe() {
     char drain[256];
@@ -165,6 +164,12 @@ void set_flags(int fd, int flags) {
 
 }  // namespace
 
+uint64_t mono_ms() noexcept {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
 int session_open(int in_fd, int out) noexcept {
     if (tcgetattr(in_fd, &saved) != 0) return -1;
     if (pipe2(event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
@@ -180,7 +185,7 @@ int session_open(int in_fd, int out) noexcept {
     ss.ss_size = sizeof crash_stack;
     sigaltstack(&ss, nullptr);
 
-    for (int sig = 1; sig < max_signal && sig < NSIG; ++sig) {
+    for (int sig = 1; sig < NSIG; ++sig) {
         if (!is_ending(sig)) continue;
         struct sigaction old{};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
@@ -231,6 +236,8 @@ void session_restore() noexcept {
 }
 
 int session_event_fd() noexcept { return event_pipe[0]; }
+int session_input_fd() noexcept { return tty_fd; }
+int session_output_fd() noexcept { return out_fd; }
 
 unsigned session_take_events() noexcept {
     drain_pipe();
@@ -243,21 +250,12 @@ int session_ending_signal() noexcept { return ending.load(); }
 
 void session_die_of(int sig) noexcept {
     session_restore();
-    if (sig > 0 && sig < max_signal && ignored_at_start[sig]) _exit(128 + sig);
+    if (sig > 0 && sig < NSIG && ignored_at_start[sig]) _exit(128 + sig);
     die_now(sig);
-    _exit(128 + sig);
 }
 
 void session_stop_self() noexcept {
-    struct sigaction sa{};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTSTP, &sa, nullptr);
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &s, nullptr);
-    raise(SIGTSTP);                       // stops here until continued
+    raise_default(SIGTSTP);               // stops here until continued
     set_handler(SIGTSTP, on_tstp, SA_RESTART);
 }
 
@@ -276,7 +274,7 @@ void session_child_running(bool running) noexcept {
 }
 
 void session_child_signals() noexcept {
-    for (int sig = 1; sig < max_signal && sig < NSIG; ++sig)
+    for (int sig = 1; sig < NSIG; ++sig)
         if (is_ending(sig) && !ignored_at_start[sig]) signal(sig, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     signal(SIGWINCH, SIG_DFL);

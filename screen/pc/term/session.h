@@ -22,8 +22,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vr {
+
+// Milliseconds of the monotonic clock, for every wait of the back end. Async-signal-safe.
+uint64_t mono_ms() noexcept;
 
 // Events, as bits of what session_take_events returns.
 constexpr unsigned session_resized = 1;   // SIGWINCH: the terminal changed size
@@ -54,6 +58,8 @@ void session_take_modes(const void* prog_termios) noexcept;
 void session_restore() noexcept;
 
 int session_event_fd() noexcept;      // readable when a handler recorded something
+int session_input_fd() noexcept;      // the terminal we read (standard input)
+int session_output_fd() noexcept;     // the terminal we draw on (standard output)
 // Drains the pipe and takes what was recorded, clearing it; 0 when nothing.
 unsigned session_take_events() noexcept;
 // Drops the events in mask that are recorded now (after a stop of our own, its SIGCONT).

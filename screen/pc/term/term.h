@@ -1,19 +1,31 @@
 // The terminal back end: the PC services on the terminal of standard input and output,
 // described by terminfo. The 80x25 cell buffer is shown, centred, each time the program
-// waits; the frame writer sends only what changed. Rows 0-23 are shown on a terminal of
-// 24 rows (row 24 holds only background); on a smaller one a notice asks for more room
-// until the terminal grows, and keys typed meanwhile wait for the screen to show again.
-// Keys and mouse reports are read from the terminal ourselves and decoded into BIOS key
-// codes and mouse driver events. Signals are recorded by the session and acted on here,
-// between frames: see session.h.
+// waits; the frame writer sends only what changed. Keys and mouse reports are read from
+// the terminal ourselves and decoded into BIOS key codes and mouse driver events.
+// Signals are recorded by the session and acted on between frames: see session.h.
+//
+// The back end in parts, each with its own state: session.h (modes as found, signals,
+// the write loop), output.h (every byte sent, the mode strings, the way out), probe.h
+// (the start's queries and what they found), display.h (size, placement, frames and the
+// too-small notice), input.h (reading and decoding), handover.h (taking the terminal and
+// giving it back), spawn.h (program starts) and loop.h (the clock and the waits).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vr {
 
+// What the program draws, as far as the terminal must know it.
+struct term_screen {
+    int rows_needed;      // PC rows from the top that hold more than background: a
+                          // terminal of fewer rows shows a notice instead (24 or 25)
+    uint8_t fill_char;    // the code page 437 character most cells are drawn in; where
+                          // the terminal draws it two cells wide, no UTF-8 is sent
+};
+
 // Takes the terminal and makes it the PC back end (pc_use). 0, or -1 with a one-line
 // reason in why when there is no usable terminal; the terminal is then as it was.
-int term_start(char* why, std::size_t room) noexcept;
+int term_start(const term_screen& screen, char* why, std::size_t room) noexcept;
 
 }  // namespace vr

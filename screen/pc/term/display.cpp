@@ -1,0 +1,89 @@
+#include "screen/pc/term/display.h"
+
+#include "screen/pc/pc.h"
+#include "screen/pc/term/output.h"
+#include "screen/pc/term/session.h"
+#include "screen/pc/term/terminfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+
+namespace vr {
+
+namespace {
+
+int min_rows = pc_rows;        // fewer rows than this get the notice
+frame_caps caps{};
+frame_state frame{};           // what the terminal shows
+term_place place{0, 0, 0, 0, pc_rows, false};
+bool notice_shown = false;     // the too-small notice is on the screen
+
+void draw_notice(std::string& s) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d now).",
+                  pc_cols, min_rows, place.cols, place.rows);
+    const int len = static_cast<int>(std::strlen(text));
+    const int col = len < place.cols ? (place.cols - len) / 2 : 0;
+    s += caps.sgr0;
+    s += caps.clear;
+    s += caps.cup(place.rows / 2, col);
+    s.append(text, static_cast<std::size_t>(std::min(len, place.cols - col)));
+    s += caps.civis;
+}
+
+}  // namespace
+
+void display_init(int rows_needed) noexcept { min_rows = std::clamp(rows_needed, 1, pc_rows); }
+
+frame_caps& display_caps() noexcept { return caps; }
+const term_place& display_place() noexcept { return place; }
+
+void display_read_size() {
+    winsize ws{};
+    if (ioctl(session_output_fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        place.rows = ws.ws_row;
+        place.cols = ws.ws_col;
+    } else {
+        place.rows = std::max(ti_num("lines"), pc_rows);
+        place.cols = std::max(ti_num("cols"), pc_cols);
+    }
+    place.too_small = place.rows < min_rows || place.cols < pc_cols;
+    place.vis_rows = place.rows >= pc_rows ? pc_rows : min_rows;
+    place.top = place.too_small ? 0 : (place.rows - place.vis_rows) / 2;
+    place.left = place.too_small ? 0 : (place.cols - pc_cols) / 2;
+}
+
+void display_forget() noexcept {
+    frame_forget(frame);
+    notice_shown = false;
+}
+
+void display_present() {
+    if (!session_active()) return;
+    if (output_take_lost()) frame_forget(frame);
+    std::string s;
+    if (place.too_small) {
+        if (!notice_shown) draw_notice(s);
+        notice_shown = true;
+        frame_forget(frame);
+    } else {
+        notice_shown = false;
+        int row = 0, col = 0;
+        pc_read_cursor(&row, &col);
+        const frame_place fp{place.rows, place.cols, place.top, place.left, place.vis_rows};
+        frame_encode(frame, caps, fp, pc_vram, row, col, s);
+    }
+    if (!out(s, true)) return;
+    output_mouse_reporting(true);
+}
+
+void display_resized() {
+    display_read_size();
+    display_forget();
+    display_present();
+}
+
+}  // namespace vr

@@ -1,0 +1,36 @@
+// Presenting frames: the terminal's size, where the PC screen sits on it, and the frames
+// that show the cell buffer there. The 80x25 screen is centred on a larger terminal; on
+// one of fewer than 25 rows, but at least the rows the program needs, only those top
+// rows show (the rest hold only background); on a smaller one a notice asks for more room
+// instead, and no frame goes out until the terminal grows. Frames go out only while the
+// session is active (the terminal in our modes); the frame writer keeps what it shows.
+#pragma once
+
+#include "screen/pc/term/frame.h"
+
+namespace vr {
+
+struct term_place {
+    int rows, cols;        // the terminal's size
+    int top, left;         // the terminal cell that shows PC cell (0, 0)
+    int vis_rows;          // PC rows shown from row 0: 25, or the rows needed
+    bool too_small;        // the notice shows instead of the screen
+};
+
+// rows_needed: the PC rows from the top that the program draws on (24 or 25).
+void display_init(int rows_needed) noexcept;
+// How cells are drawn: read at start, for the frame writer, the notice and the clear.
+frame_caps& display_caps() noexcept;
+const term_place& display_place() noexcept;
+
+// Reads the terminal's size again and places the screen on it.
+void display_read_size();
+// What the terminal shows is unknown: the next frame sends everything, or the notice.
+void display_forget() noexcept;
+// Sends what changed since the last frame in one write, then switches mouse reporting
+// on. A frame cut short by a stop is forgotten and sent whole at the next one.
+void display_present();
+// The terminal changed size: placed anew and repainted whole.
+void display_resized();
+
+}  // namespace vr

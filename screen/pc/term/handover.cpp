@@ -1,0 +1,85 @@
+#include "screen/pc/term/handover.h"
+
+#include "screen/pc/term/display.h"
+#include "screen/pc/term/input.h"
+#include "screen/pc/term/output.h"
+#include "screen/pc/term/probe.h"
+#include "screen/pc/term/session.h"
+
+#include <string>
+#include <termios.h>
+
+namespace vr {
+
+namespace {
+
+bool held = false;       // full-screen mode wanted (not after handover_leave)
+termios prog{};          // our terminal modes
+
+// Keys one by one and unechoed; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals; Ctrl-S and
+// Ctrl-Q are keys, not flow control that could freeze the screen; CR stays CR.
+void make_prog_modes() {
+    tcgetattr(session_input_fd(), &prog);
+    prog.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | IEXTEN));
+    prog.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP));
+    prog.c_cc[VMIN] = 1;
+    prog.c_cc[VTIME] = 0;
+}
+
+// Our modes, and the terminal put in the state the frame writer relies on whatever the
+// program before us left it in; the next frame repaints everything.
+void take() {
+    session_take_modes(&prog);
+    const term_modes& m = output_modes();
+    out(m.smcup + m.ours + m.enacs, false);
+    session_set_active(true);
+    display_forget();
+    output_settled();
+}
+
+}  // namespace
+
+void handover_start() {
+    make_prog_modes();
+    held = true;
+    take();
+}
+
+bool handover_held() noexcept { return held; }
+
+void handover_give() {
+    if (!session_active()) return;
+    std::string s;
+    const bool reporting = output_leaving_text(s);
+    const bool ask = probe_found().answers_queries && reporting;
+    if (ask) s += "\x1b[c";
+    if (out(s, false) && ask) probe_drain(probe_answer_wait_ms());
+    out(output_modes().leave, false);
+    session_set_active(false);
+    session_give_modes();
+    input_forget_partial();   // what was held, and a paste, ended with our modes
+    output_settled();
+}
+
+void handover_take_back() {
+    if (!held) return;
+    session_discard_events(session_resumed | session_resized);   // the size is read now
+    take();
+    display_read_size();
+    display_present();
+}
+
+void handover_stop() {
+    const bool was_active = session_active();
+    if (was_active) handover_give();   // a frame cut by the stop is sent whole after it
+    session_stop_self();
+    if (was_active) handover_take_back();
+}
+
+void handover_leave() {
+    if (!held) return;
+    handover_give();
+    held = false;
+}
+
+}  // namespace vr

@@ -1,0 +1,34 @@
+// What the terminal sends, read and decoded (decode.h) into BIOS keys and mouse driver
+// events for the PC services. Mouse positions are mapped from terminal cells onto the PC
+// screen where it is shown. While the too-small notice hides the screen, keys wait (up
+// to kept_keys_max of them) and are given once it shows again, so that nothing is
+// answered blind; mouse events then point at nothing and are dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vr {
+
+// The decoder for the locale's character set, ESCDELAY's wait (50 ms unless it holds a
+// number from 0 to 10000) and the key strings of the current terminfo description.
+void input_init(bool utf8);
+
+// Decodes bytes that arrived at now_ms; the events wait for input_deliver.
+void input_decode(const unsigned char* bytes, std::size_t n, uint64_t now_ms);
+// Gives the decoded events, and the keys kept while the notice showed once it no longer
+// does, to the PC services. true when anything was given.
+bool input_deliver();
+// Reads what the terminal has sent (poll said it is there) and delivers it. A closed
+// terminal ends the program as a hangup does.
+bool input_read();
+// Gives up held bytes whose wait has ended, as typed; true when anything was delivered.
+bool input_expire();
+// When held bytes are due to be given up, or ~0 when nothing is held.
+uint64_t input_deadline() noexcept;
+// The kept keys, once the screen shows again; true when any were given.
+bool input_release_kept();
+// Our modes ended: a sequence begun and a paste end with them.
+void input_forget_partial() noexcept;
+
+}  // namespace vr

@@ -1,0 +1,91 @@
+#include "screen/pc/term/loop.h"
+
+#include "screen/pc/term/display.h"
+#include "screen/pc/term/handover.h"
+#include "screen/pc/term/input.h"
+#include "screen/pc/term/output.h"
+#include "screen/pc/term/session.h"
+
+#include <algorithm>
+#include <ctime>
+#include <poll.h>
+
+namespace vr {
+
+namespace {
+
+constexpr int longest_poll_ms = 3600000;
+
+uint64_t start_mono_ms = 0, midnight_ms = 0;
+
+uint64_t local_ms_since_midnight() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+            static_cast<uint64_t>(local.tm_sec)) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+void service_session() {
+    if (const int sig = session_ending_signal()) end_by_signal(sig);
+    const unsigned e = session_take_events();
+    if (e & session_stop) handover_stop();
+    if (e & session_resumed) handover_take_back();
+    if (e & session_resized) display_resized();
+    if (const int sig = session_ending_signal()) end_by_signal(sig);
+}
+
+// Blocks until input is delivered (true) or the clock reaches until (false). What the
+// signal handlers recorded is dealt with first, each time round.
+bool wait_for(uint64_t until) {
+    for (;;) {
+        service_session();
+        if (input_release_kept()) return true;
+        if (input_expire()) return true;
+        const uint64_t now = mono_ms();
+        const uint64_t until_mono = until == no_deadline ? no_deadline : until - midnight_ms + start_mono_ms;
+        if (until_mono != no_deadline && now >= until_mono) return false;
+        const uint64_t wake = std::min(until_mono, input_deadline());
+        const int timeout = wake == no_deadline
+                                ? -1
+                                : static_cast<int>(std::min<uint64_t>(wake - std::min(wake, now), longest_poll_ms));
+        pollfd fds[2] = {{session_input_fd(), POLLIN, 0}, {session_event_fd(), POLLIN, 0}};
+        const int n = poll(fds, 2, timeout);
+        if (n <= 0) continue;
+        if (fds[1].revents != 0) continue;   // a signal came: service it first
+        if (fds[0].revents != 0 && input_read()) return true;
+    }
+}
+
+}  // namespace
+
+void loop_init() noexcept {
+    start_mono_ms = mono_ms();
+    midnight_ms = local_ms_since_midnight();
+}
+
+uint64_t loop_now_ms() noexcept { return midnight_ms + (mono_ms() - start_mono_ms); }
+
+void loop_pump() {
+    service_session();
+    pollfd fd{session_input_fd(), POLLIN, 0};
+    while (poll(&fd, 1, 0) > 0 && fd.revents != 0) {
+        input_read();
+        fd.revents = 0;
+    }
+    input_expire();
+}
+
+bool loop_wait(uint64_t until_ms) {
+    display_present();
+    return wait_for(until_ms);
+}
+
+void loop_sleep(unsigned seconds) {
+    display_present();
+    const uint64_t until = loop_now_ms() + uint64_t{seconds} * 1000;
+    while (loop_now_ms() < until) wait_for(until);
+}
+
+}  // namespace vr
