@@ -38,6 +38,17 @@ struct _pick_t {
 constexpr int hit_nothing = -1, hit_up = -2, hit_down = -3;
 constexpr int left_alone = 1;   // button state: the left button alone is down
 
+// What a scroll by one row does with the bar. The row scrolled in is drawn plain unless
+// the bar keeps its place on the page.
+enum class bar_on_scroll {
+    rides_along,   // left alone: it moves with its string, and a caller that moves the
+                   // bar draws it itself
+    keeps_place,   // taken off, moved a row with the page (down only when a string is
+                   // there) and drawn on the row scrolled in when it lands there
+    hidden,        // moved as keeps_place moves it but drawn nowhere: the mouse scrolls
+                   // the page without showing the bar
+};
+
 struct picker {
     _pick_t s;
     const char* const* table;
@@ -119,28 +130,29 @@ struct picker {
 
     bool more_than_one_row() const { return rowfirst(s.botelem) != s.topelem; }
 
-    void scrollup(int mode) {
+    void scrollup(bar_on_scroll bar) {
         if (s.topelem == 0) return;
         hide_pointer();
-        if (mode != 0) drawelem(false);
+        const bool moves = bar != bar_on_scroll::rides_along;
+        if (moves) drawelem(false);
         s.topelem -= s.ncols;
         s.botelem = rowlast(s.botelem - s.ncols);
-        if (mode == 2 || mode == 3) s.curelem -= s.ncols;
+        if (moves) s.curelem -= s.ncols;
         if (more_than_one_row()) wscroll(1, 0);
-        drawrow(0, mode == 2);
+        drawrow(0, bar == bar_on_scroll::keeps_place);
         show_pointer();
     }
 
-    void scrolldn(int mode) {
+    void scrolldn(bar_on_scroll bar) {
         if (s.botelem == s.lastelem) return;
         hide_pointer();
-        if (mode != 0) drawelem(false);
+        const bool moves = bar != bar_on_scroll::rides_along;
+        if (moves) drawelem(false);
         s.topelem += s.ncols;
         s.botelem = rowlast(s.botelem + 1);
-        if ((mode == 2 || mode == 3) && s.curelem + s.ncols <= s.botelem)
-            s.curelem += s.ncols;
+        if (moves && s.curelem + s.ncols <= s.botelem) s.curelem += s.ncols;
         if (more_than_one_row()) wscroll(1, 1);
-        drawrow(s.height - 1, mode == 2);
+        drawrow(s.height - 1, bar == bar_on_scroll::keeps_place);
         show_pointer();
     }
 
@@ -182,7 +194,7 @@ struct picker {
     void left() {
         if (s.curelem == 0) return;
         drawelem(false);
-        if (s.curelem == s.topelem) scrollup(0);
+        if (s.curelem == s.topelem) scrollup(bar_on_scroll::rides_along);
         --s.curelem;
         drawelem(true);
     }
@@ -190,18 +202,22 @@ struct picker {
     void right() {
         if (s.curelem == s.lastelem) return;
         drawelem(false);
-        if (s.curelem == s.botelem) scrolldn(0);
+        if (s.curelem == s.botelem) scrolldn(bar_on_scroll::rides_along);
         ++s.curelem;
         drawelem(true);
     }
 
     void up() {
-        if (s.curelem - s.ncols < s.topelem) return scrollup(2);
+        if (s.curelem - s.ncols < s.topelem) return scrollup(bar_on_scroll::keeps_place);
         movebar(s.curelem - s.ncols);
     }
 
     void down() {
-        if (s.curelem + s.ncols > s.botelem) return scrolldn(s.curelem + s.ncols > s.lastelem ? 0 : 2);
+        if (s.curelem + s.ncols > s.botelem) {
+            // With no string below the bar, the scroll only shows the shorter last row.
+            return scrolldn(s.curelem + s.ncols > s.lastelem ? bar_on_scroll::rides_along
+                                                             : bar_on_scroll::keeps_place);
+        }
         movebar(s.curelem + s.ncols);
     }
 
@@ -251,7 +267,7 @@ struct picker {
             if (hit == hit_up || hit == hit_down) {
                 if (b == left_alone || (b == 0 && clicks > 0)) {
                     if (clicks > 0) --clicks;
-                    hit == hit_up ? scrollup(3) : scrolldn(3);
+                    hit == hit_up ? scrollup(bar_on_scroll::hidden) : scrolldn(bar_on_scroll::hidden);
                     delay_(1);
                     clicks += pc_mouse_press_data(0);   // before the clear forgets them
                     msbclear();
