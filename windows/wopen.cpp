@@ -9,8 +9,30 @@
 
 namespace vr {
 
-constinit _winfo_t _winfo = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 500, 0, 0, 0,
-                             0, 0, 1, 8, ' '};
+namespace {
+
+// The built-in settings a run starts with, and windows_reset goes back to.
+constexpr _winfo_t winfo_at_start = {
+    .active = nullptr,
+    .hidden = nullptr,
+    .menu = nullptr,
+    .cmenu = nullptr,
+    .helptr = nullptr,
+    .handle = 0,
+    .maxfiles = 500,
+    .help = 0,
+    .errno_ = 0,
+    .total = 0,
+    .mlevel = 0,
+    .ilevel = 0,
+    .esc = 1,
+    .tabwidth = 8,
+    .fillch = ' ',
+};
+
+}  // namespace
+
+constinit _winfo_t _winfo = winfo_at_start;
 
 const char* const _box_table[6] = {
     "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9\xC5\xC3\xB4\xC2\xC1",   // single line
@@ -51,7 +73,7 @@ void windows_fail_alloc(int after) noexcept { allocs_before_failure = after; }
 
 void windows_reset() noexcept {
     while (_winfo.total > 0) wclose();
-    _winfo = _winfo_t{nullptr, nullptr, nullptr, nullptr, nullptr, 0, 500, 0, 0, 0, 0, 0, 1, 8, ' '};
+    _winfo = winfo_at_start;
     allocs_before_failure = -1;
 }
 
