@@ -5,6 +5,7 @@
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/pc/pc.h"
+#include "windows/inside.h"
 #include "windows/window.h"
 #include "windows/wname.h"
 
@@ -126,9 +127,7 @@ void start_editor() noexcept {
 int cells_before_row_end() noexcept {
     int row = 0, col = 0;
     if (_winfo.total == 0 || wreadcur(&row, &col) != 0) return 1;
-    const _wrec_t* w = _winfo.active;
-    const int inside = w->ecol - w->scol + 1 - 2 * w->border;
-    return std::max(inside - col - 1, 1);
+    return std::max(inside_of(_winfo.active).cols() - col - 1, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The window stack: opening, closing, saving and restoring cells, borders, the cursor.
 #include "windows/window.h"
+#include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/cells.h"
@@ -121,7 +122,9 @@ void box_(int srow, int scol, int erow, int ecol, int btype, int attr) noexcept 
 
 WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr) noexcept {
     if (btype < 0 || btype > 5) return refuse(9);
-    const int border = btype == 5 ? 0 : 1;
+    const int border = border_for(btype);
+    // A bordered window needs two rows and two columns for its border, a borderless one
+    // a cell.
     if (erow - border < srow || ecol - border < scol || !on_screen(srow, scol, erow, ecol))
         return refuse(5);
     auto* w = static_cast<_wrec_t*>(window_alloc(sizeof(_wrec_t)));
@@ -135,8 +138,9 @@ WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     w->prev = _winfo.active;
     if (_winfo.active != nullptr) _winfo.active->next = w;
     _winfo.active = w;
+    const window_inside in = inside_of(srow, scol, erow, ecol, border);
     if (border) box_(srow, scol, erow, ecol, btype, battr);
-    fill_(srow + border, scol + border, erow - border, ecol - border, _winfo.fillch, wattr);
+    fill_(in.top, in.left, in.bottom, in.right, _winfo.fillch, wattr);
     ++_winfo.handle;
     w->wbuf = saved;
     w->whandle = _winfo.handle;
@@ -148,8 +152,8 @@ WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     w->wattr = static_cast<uint8_t>(wattr);
     w->battr = static_cast<uint8_t>(battr);
     w->border = static_cast<uint8_t>(border);
-    w->row = static_cast<uint8_t>(srow + border);
-    w->column = static_cast<uint8_t>(scol + border);
+    w->row = static_cast<uint8_t>(in.top);
+    w->column = static_cast<uint8_t>(in.left);
     w->attr = static_cast<uint8_t>(wattr);
     ++_winfo.total;
     wgotoxy(0, 0);
@@ -175,14 +179,12 @@ int wclose() noexcept {
 
 int wchkrow(int wrow) noexcept {
     if (_winfo.total == 0) return wresult(4);
-    const _wrec_t* w = _winfo.active;
-    return wrow < 0 || wrow > (w->erow - w->border) - (w->srow + w->border) ? 1 : 0;
+    return wrow < 0 || wrow >= inside_of(_winfo.active).rows() ? 1 : 0;
 }
 
 int wchkcol(int wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);
-    const _wrec_t* w = _winfo.active;
-    return wcol < 0 || wcol > (w->ecol - w->border) - (w->scol + w->border) ? 1 : 0;
+    return wcol < 0 || wcol >= inside_of(_winfo.active).cols() ? 1 : 0;
 }
 
 int wchkcoord(int wrow, int wcol) noexcept {
@@ -194,19 +196,20 @@ int wgotoxy(int wrow, int wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);
     if (wchkcoord(wrow, wcol)) return wresult(5);
     _wrec_t* w = _winfo.active;
-    w->row = static_cast<uint8_t>(w->srow + w->border + wrow);
-    w->column = static_cast<uint8_t>(w->scol + w->border + wcol);
+    const window_inside in = inside_of(w);
+    w->row = static_cast<uint8_t>(in.top + wrow);
+    w->column = static_cast<uint8_t>(in.left + wcol);
     gotoxy_(w->row, w->column);
     return wresult(0);
 }
 
 int wreadcur(int* wrow, int* wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);
-    const _wrec_t* w = _winfo.active;
+    const window_inside in = inside_of(_winfo.active);
     int row = 0, col = 0;
     readcur(&row, &col);
-    *wrow = row - w->srow - w->border;
-    *wcol = col - w->scol - w->border;
+    *wrow = row - in.top;
+    *wcol = col - in.left;
     return wresult(0);
 }
 

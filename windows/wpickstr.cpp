@@ -1,6 +1,7 @@
 // The pick list: a table of strings in a window of its own, in as many columns as fit,
 // with a bar moved by keys, first characters or the mouse, paging and scrolling by rows.
 #include "windows/window.h"
+#include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/ascii.h"
@@ -233,9 +234,10 @@ struct picker {
     // ---- the mouse -----------------------------------------------------------------------
     int hit_test(int row, int col) const {
         const _wrec_t* w = _winfo.active;
+        const window_inside in = inside_of(w);
         for (int i = s.topelem; i <= s.botelem; ++i) {
-            const int x = w->scol + w->border + item_col(i % s.ncols);
-            if (row == w->srow + w->border + (i - s.topelem) / s.ncols && x <= col && col <= x + s.maxlen - 1)
+            const int x = in.left + item_col(i % s.ncols);
+            if (row == in.top + (i - s.topelem) / s.ncols && x <= col && col <= x + s.maxlen - 1)
                 return i;
         }
         if (s.arrows && col == w->ecol) {
@@ -345,10 +347,11 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     s.maxlen = maxlen;
     s.wattr = wattr;
     s.barattr = barattr;
-    const int b = btype == 5 ? 0 : 1;
+    const int b = border_for(btype);
     if (ecol == -1) ecol = scol + b + maxlen + b - 1;
-    s.width = (ecol - b) - (scol + b) + 1;
-    s.height = (erow - b) - (srow + b) + 1;
+    const window_inside in = inside_of(srow, scol, erow, ecol, b);
+    s.width = in.cols();
+    s.height = in.rows();
     // No inside columns leaves no room for even the shortest string; without inside rows
     // the window has none to show it on.
     if (maxlen > s.width || s.width < 1) return refuse(8);
