@@ -22,6 +22,19 @@ namespace {
 
 constexpr int list_battr = 0x1E, list_wattr = 0x1B, list_bar = 0x71;
 
+// The kinds of recipient that take no entry: what the header record stores in to, and
+// what the dialog shows for it.
+struct fixed_recipient {
+    int kind;              // index in to_whom, as tochoice holds it
+    const char* stored;
+    const char* shown;
+};
+constexpr fixed_recipient fixed_recipients[] = {
+    {2, "@NEW", "New Users"},
+    {3, "ALL", "All Users"},
+    {5, "@USER", "Caller Online"},
+};
+
 char* pick_text_file() {
     return wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, "*.TXT", nullptr);
 }
@@ -125,22 +138,10 @@ void getheader() noexcept {
         address = 1;
         formatname();
         break;
-    case 2:
-        copy(to, sizeof to, "@NEW");
-        wprintf("               To: New Users\n");
-        break;
-    case 3:
-        copy(to, sizeof to, "ALL");
-        wprintf("               To: All Users\n");
-        break;
     case 4:
         wputs("      User Number: ");
         wgets(to, name_room);        // with its "#" the number fills the field
         strins("#", to, 0);
-        break;
-    case 5:
-        copy(to, sizeof to, "@USER");
-        wprintf("               To: Caller Online\n");
         break;
     case 6:
         sendlist = pick_text_file();
@@ -154,7 +155,12 @@ void getheader() noexcept {
             wprintf("%s\n", shown);
         }
         break;
-    default:
+    default:   // a kind that takes no entry, or none after Esc
+        for (const fixed_recipient& r : fixed_recipients) {
+            if (r.kind != tochoice) continue;
+            copy(to, sizeof to, r.stored);
+            wprintf("               To: %s\n", r.shown);
+        }
         break;
     }
 
