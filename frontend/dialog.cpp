@@ -1,10 +1,12 @@
 // The header dialog: sender, kind of recipient and recipient, subject, read access,
 // conference and the message text, in the main dialog window, which stays open.
 #include "frontend/veririre.h"
+#include "frontend/words.h"
 
 #include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/pc/pc.h"
+#include "windows/inside.h"
 #include "windows/window.h"
 #include "windows/wname.h"
 
@@ -19,6 +21,19 @@ namespace vr {
 namespace {
 
 constexpr int list_battr = 0x1E, list_wattr = 0x1B, list_bar = 0x71;
+
+// The kinds of recipient that take no entry: what the header record stores in to, and
+// what the dialog shows for it.
+struct fixed_recipient {
+    int kind;              // index in to_whom, as tochoice holds it
+    const char* stored;
+    const char* shown;
+};
+constexpr fixed_recipient fixed_recipients[] = {
+    {2, "@NEW", "New Users"},
+    {3, "ALL", "All Users"},
+    {5, "@USER", "Caller Online"},
+};
 
 char* pick_text_file() {
     return wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, "*.TXT", nullptr);
@@ -39,62 +54,6 @@ void copy(char* field, std::size_t room, const char* text) {
 // one counts as one that cannot start.
 constexpr std::size_t editor_text_room = 4096;
 constexpr std::size_t editor_words_max = 64;
-
-// The words stored so far: len bytes of buf, count starts in words.
-struct word_store {
-    std::span<char> buf;
-    std::span<const char*> words;
-    std::size_t len, count;
-    bool open;                        // a word has begun and has not been ended
-};
-
-bool begin_word(word_store& s) noexcept {
-    if (s.open) return true;
-    if (s.count == s.words.size()) return false;
-    s.words[s.count++] = s.buf.data() + s.len;
-    s.open = true;
-    return true;
-}
-
-// Adds c to the open word, beginning one if none is; false when it does not fit.
-bool store(word_store& s, char c) noexcept {
-    if (!begin_word(s) || s.len == s.buf.size()) return false;
-    s.buf[s.len++] = c;
-    return true;
-}
-
-// Ends the open word with its '\0'; false when that does not fit.
-bool end_word(word_store& s) noexcept {
-    if (!s.open) return true;
-    if (s.len == s.buf.size()) return false;
-    s.buf[s.len++] = '\0';
-    s.open = false;
-    return true;
-}
-
-// The inside of '...' whose opening quote is at p: its closing quote, or null when there
-// is none or the text does not fit.
-const char* single_quoted(word_store& s, const char* p) noexcept {
-    if (!begin_word(s)) return nullptr;
-    for (++p; *p != '\''; ++p)
-        if (*p == '\0' || !store(s, *p)) return nullptr;
-    return p;
-}
-
-// The inside of "..." whose opening quote is at p, as single_quoted.
-const char* double_quoted(word_store& s, const char* p) noexcept {
-    if (!begin_word(s)) return nullptr;
-    for (++p; *p != '"'; ++p) {
-        if (*p == '\0') return nullptr;
-        if (*p == '\\' && p[1] == '\n') {
-            ++p;
-            continue;
-        }
-        if (*p == '\\' && p[1] != '\0' && std::strchr("\"\\$`", p[1]) != nullptr) ++p;
-        if (!store(s, *p)) return nullptr;
-    }
-    return p;
-}
 
 // A Unix program from the words of command, with the message file after them, looked up
 // as execvp does; false when there are no words, they cannot be split, or it did not start.
@@ -126,35 +85,10 @@ void start_editor() noexcept {
 int cells_before_row_end() noexcept {
     int row = 0, col = 0;
     if (_winfo.total == 0 || wreadcur(&row, &col) != 0) return 1;
-    const _wrec_t* w = _winfo.active;
-    const int inside = w->ecol - w->scol + 1 - 2 * w->border;
-    return std::max(inside - col - 1, 1);
+    return std::max(inside_of(_winfo.active).cols() - col - 1, 1);
 }
 
 }  // namespace
-
-int split_words(const char* text, std::span<char> buf, std::span<const char*> words) noexcept {
-    if (text == nullptr) return 0;
-    word_store s{buf, words, 0, 0, false};
-    for (const char* p = text; *p != '\0'; ++p) {
-        bool ok = true;
-        if (*p == ' ' || *p == '\t' || *p == '\n') {
-            ok = end_word(s);
-        } else if (*p == '\\') {
-            ++p;                              // the escaped character, or the newline to drop
-            if (*p == '\0') return -1;
-            if (*p != '\n') ok = store(s, *p);
-        } else if (*p == '\'') {
-            ok = (p = single_quoted(s, p)) != nullptr;
-        } else if (*p == '"') {
-            ok = (p = double_quoted(s, p)) != nullptr;
-        } else {
-            ok = store(s, *p);
-        }
-        if (!ok) return -1;
-    }
-    return end_word(s) ? static_cast<int>(s.count) : -1;
-}
 
 void title() noexcept { wtitle("READ ACCESS", 2, 0x1E); }
 void title2() noexcept { wtitle(" To Whom: ", 2, 0x1E); }
@@ -204,22 +138,10 @@ void getheader() noexcept {
         address = 1;
         formatname();
         break;
-    case 2:
-        copy(to, sizeof to, "@NEW");
-        wprintf("               To: New Users\n");
-        break;
-    case 3:
-        copy(to, sizeof to, "ALL");
-        wprintf("               To: All Users\n");
-        break;
     case 4:
         wputs("      User Number: ");
         wgets(to, name_room);        // with its "#" the number fills the field
         strins("#", to, 0);
-        break;
-    case 5:
-        copy(to, sizeof to, "@USER");
-        wprintf("               To: Caller Online\n");
         break;
     case 6:
         sendlist = pick_text_file();
@@ -233,7 +155,12 @@ void getheader() noexcept {
             wprintf("%s\n", shown);
         }
         break;
-    default:
+    default:   // a kind that takes no entry, or none after Esc
+        for (const fixed_recipient& r : fixed_recipients) {
+            if (r.kind != tochoice) continue;
+            copy(to, sizeof to, r.stored);
+            wprintf("               To: %s\n", r.shown);
+        }
         break;
     }
 

@@ -1,5 +1,6 @@
 // The window stack: opening, closing, saving and restoring cells, borders, the cursor.
 #include "windows/window.h"
+#include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/cells.h"
@@ -9,8 +10,30 @@
 
 namespace vr {
 
-constinit _winfo_t _winfo = {nullptr, nullptr, nullptr, nullptr, nullptr, 0, 500, 0, 0, 0,
-                             0, 0, 1, 8, ' '};
+namespace {
+
+// The built-in settings a run starts with, and windows_reset goes back to.
+constexpr _winfo_t winfo_at_start = {
+    .active = nullptr,
+    .hidden = nullptr,
+    .menu = nullptr,
+    .cmenu = nullptr,
+    .helptr = nullptr,
+    .handle = 0,
+    .maxfiles = 500,
+    .help = 0,
+    .errno_ = 0,
+    .total = 0,
+    .mlevel = 0,
+    .ilevel = 0,
+    .esc = 1,
+    .tabwidth = 8,
+    .fillch = ' ',
+};
+
+}  // namespace
+
+constinit _winfo_t _winfo = winfo_at_start;
 
 const char* const _box_table[6] = {
     "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9\xC5\xC3\xB4\xC2\xC1",   // single line
@@ -51,7 +74,7 @@ void windows_fail_alloc(int after) noexcept { allocs_before_failure = after; }
 
 void windows_reset() noexcept {
     while (_winfo.total > 0) wclose();
-    _winfo = _winfo_t{nullptr, nullptr, nullptr, nullptr, nullptr, 0, 500, 0, 0, 0, 0, 0, 1, 8, ' '};
+    _winfo = winfo_at_start;
     allocs_before_failure = -1;
 }
 
@@ -99,7 +122,9 @@ void box_(int srow, int scol, int erow, int ecol, int btype, int attr) noexcept 
 
 WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr) noexcept {
     if (btype < 0 || btype > 5) return refuse(9);
-    const int border = btype == 5 ? 0 : 1;
+    const int border = border_for(btype);
+    // A bordered window needs two rows and two columns for its border, a borderless one
+    // a cell.
     if (erow - border < srow || ecol - border < scol || !on_screen(srow, scol, erow, ecol))
         return refuse(5);
     auto* w = static_cast<_wrec_t*>(window_alloc(sizeof(_wrec_t)));
@@ -113,8 +138,9 @@ WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     w->prev = _winfo.active;
     if (_winfo.active != nullptr) _winfo.active->next = w;
     _winfo.active = w;
+    const window_inside in = inside_of(srow, scol, erow, ecol, border);
     if (border) box_(srow, scol, erow, ecol, btype, battr);
-    fill_(srow + border, scol + border, erow - border, ecol - border, _winfo.fillch, wattr);
+    fill_(in.top, in.left, in.bottom, in.right, _winfo.fillch, wattr);
     ++_winfo.handle;
     w->wbuf = saved;
     w->whandle = _winfo.handle;
@@ -126,8 +152,8 @@ WINDOW wopen(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     w->wattr = static_cast<uint8_t>(wattr);
     w->battr = static_cast<uint8_t>(battr);
     w->border = static_cast<uint8_t>(border);
-    w->row = static_cast<uint8_t>(srow + border);
-    w->column = static_cast<uint8_t>(scol + border);
+    w->row = static_cast<uint8_t>(in.top);
+    w->column = static_cast<uint8_t>(in.left);
     w->attr = static_cast<uint8_t>(wattr);
     ++_winfo.total;
     wgotoxy(0, 0);
@@ -153,14 +179,12 @@ int wclose() noexcept {
 
 int wchkrow(int wrow) noexcept {
     if (_winfo.total == 0) return wresult(4);
-    const _wrec_t* w = _winfo.active;
-    return wrow < 0 || wrow > (w->erow - w->border) - (w->srow + w->border) ? 1 : 0;
+    return wrow < 0 || wrow >= inside_of(_winfo.active).rows() ? 1 : 0;
 }
 
 int wchkcol(int wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);
-    const _wrec_t* w = _winfo.active;
-    return wcol < 0 || wcol > (w->ecol - w->border) - (w->scol + w->border) ? 1 : 0;
+    return wcol < 0 || wcol >= inside_of(_winfo.active).cols() ? 1 : 0;
 }
 
 int wchkcoord(int wrow, int wcol) noexcept {
@@ -172,19 +196,20 @@ int wgotoxy(int wrow, int wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);
     if (wchkcoord(wrow, wcol)) return wresult(5);
     _wrec_t* w = _winfo.active;
-    w->row = static_cast<uint8_t>(w->srow + w->border + wrow);
-    w->column = static_cast<uint8_t>(w->scol + w->border + wcol);
+    const window_inside in = inside_of(w);
+    w->row = static_cast<uint8_t>(in.top + wrow);
+    w->column = static_cast<uint8_t>(in.left + wcol);
     gotoxy_(w->row, w->column);
     return wresult(0);
 }
 
 int wreadcur(int* wrow, int* wcol) noexcept {
     if (_winfo.total == 0) return wresult(4);
-    const _wrec_t* w = _winfo.active;
+    const window_inside in = inside_of(_winfo.active);
     int row = 0, col = 0;
     readcur(&row, &col);
-    *wrow = row - w->srow - w->border;
-    *wcol = col - w->scol - w->border;
+    *wrow = row - in.top;
+    *wcol = col - in.left;
     return wresult(0);
 }
 

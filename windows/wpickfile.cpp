@@ -7,6 +7,7 @@
 // a list shows is each name as the screen can show it (code page 437, shortened to fit
 // the window); what a pick gives back is always the real name.
 #include "windows/window.h"
+#include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/ascii.h"
@@ -184,10 +185,10 @@ void collect(listing& l) {
 }
 
 // Inside columns of the listing window; 0 when it takes the width of its longest name.
-std::size_t inside_width(int scol, int ecol, int btype) {
+std::size_t inside_width(int srow, int scol, int erow, int ecol, int btype) {
     if (ecol == -1) return 0;
-    const int border = btype == 5 ? 0 : 1;
-    return static_cast<std::size_t>(std::max(ecol - scol + 1 - 2 * border, 1));
+    const int cols = inside_of(srow, scol, erow, ecol, border_for(btype)).cols();
+    return static_cast<std::size_t>(std::max(cols, 1));
 }
 
 // The search path as the title shows it. When the whole does not fit the top border: the
@@ -266,7 +267,7 @@ int list_and_pick(const char** table, std::size_t slots, bool first, int srow, i
         }
         l.real.push_back("../");   // the directory vanished: the way back is all there is
     }
-    const std::size_t width = inside_width(scol, ecol, btype);
+    const std::size_t width = inside_width(srow, scol, erow, ecol, btype);
     const std::size_t widest = static_cast<std::size_t>(std::max(_vinfo.cols - scol - 2, 1));
     std::size_t n = 0;
     for (const std::string& r : l.real) l.shown.push_back(fit(screen_text(r), width ? width : widest));

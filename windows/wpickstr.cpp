@@ -1,6 +1,7 @@
 // The pick list: a table of strings in a window of its own, in as many columns as fit,
 // with a bar moved by keys, first characters or the mouse, paging and scrolling by rows.
 #include "windows/window.h"
+#include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/ascii.h"
@@ -37,6 +38,17 @@ struct _pick_t {
 
 constexpr int hit_nothing = -1, hit_up = -2, hit_down = -3;
 constexpr int left_alone = 1;   // button state: the left button alone is down
+
+// What a scroll by one row does with the bar. The row scrolled in is drawn plain unless
+// the bar keeps its place on the page.
+enum class bar_on_scroll {
+    rides_along,   // left alone: it moves with its string, and a caller that moves the
+                   // bar draws it itself
+    keeps_place,   // taken off, moved a row with the page (down only when a string is
+                   // there) and drawn on the row scrolled in when it lands there
+    hidden,        // moved as keeps_place moves it but drawn nowhere: the mouse scrolls
+                   // the page without showing the bar
+};
 
 struct picker {
     _pick_t s;
@@ -119,28 +131,29 @@ struct picker {
 
     bool more_than_one_row() const { return rowfirst(s.botelem) != s.topelem; }
 
-    void scrollup(int mode) {
+    void scrollup(bar_on_scroll bar) {
         if (s.topelem == 0) return;
         hide_pointer();
-        if (mode != 0) drawelem(false);
+        const bool moves = bar != bar_on_scroll::rides_along;
+        if (moves) drawelem(false);
         s.topelem -= s.ncols;
         s.botelem = rowlast(s.botelem - s.ncols);
-        if (mode == 2 || mode == 3) s.curelem -= s.ncols;
+        if (moves) s.curelem -= s.ncols;
         if (more_than_one_row()) wscroll(1, 0);
-        drawrow(0, mode == 2);
+        drawrow(0, bar == bar_on_scroll::keeps_place);
         show_pointer();
     }
 
-    void scrolldn(int mode) {
+    void scrolldn(bar_on_scroll bar) {
         if (s.botelem == s.lastelem) return;
         hide_pointer();
-        if (mode != 0) drawelem(false);
+        const bool moves = bar != bar_on_scroll::rides_along;
+        if (moves) drawelem(false);
         s.topelem += s.ncols;
         s.botelem = rowlast(s.botelem + 1);
-        if ((mode == 2 || mode == 3) && s.curelem + s.ncols <= s.botelem)
-            s.curelem += s.ncols;
+        if (moves && s.curelem + s.ncols <= s.botelem) s.curelem += s.ncols;
         if (more_than_one_row()) wscroll(1, 1);
-        drawrow(s.height - 1, mode == 2);
+        drawrow(s.height - 1, bar == bar_on_scroll::keeps_place);
         show_pointer();
     }
 
@@ -182,7 +195,7 @@ struct picker {
     void left() {
         if (s.curelem == 0) return;
         drawelem(false);
-        if (s.curelem == s.topelem) scrollup(0);
+        if (s.curelem == s.topelem) scrollup(bar_on_scroll::rides_along);
         --s.curelem;
         drawelem(true);
     }
@@ -190,18 +203,22 @@ struct picker {
     void right() {
         if (s.curelem == s.lastelem) return;
         drawelem(false);
-        if (s.curelem == s.botelem) scrolldn(0);
+        if (s.curelem == s.botelem) scrolldn(bar_on_scroll::rides_along);
         ++s.curelem;
         drawelem(true);
     }
 
     void up() {
-        if (s.curelem - s.ncols < s.topelem) return scrollup(2);
+        if (s.curelem - s.ncols < s.topelem) return scrollup(bar_on_scroll::keeps_place);
         movebar(s.curelem - s.ncols);
     }
 
     void down() {
-        if (s.curelem + s.ncols > s.botelem) return scrolldn(s.curelem + s.ncols > s.lastelem ? 0 : 2);
+        if (s.curelem + s.ncols > s.botelem) {
+            // With no string below the bar, the scroll only shows the shorter last row.
+            return scrolldn(s.curelem + s.ncols > s.lastelem ? bar_on_scroll::rides_along
+                                                             : bar_on_scroll::keeps_place);
+        }
         movebar(s.curelem + s.ncols);
     }
 
@@ -217,9 +234,10 @@ struct picker {
     // ---- the mouse -----------------------------------------------------------------------
     int hit_test(int row, int col) const {
         const _wrec_t* w = _winfo.active;
+        const window_inside in = inside_of(w);
         for (int i = s.topelem; i <= s.botelem; ++i) {
-            const int x = w->scol + w->border + item_col(i % s.ncols);
-            if (row == w->srow + w->border + (i - s.topelem) / s.ncols && x <= col && col <= x + s.maxlen - 1)
+            const int x = in.left + item_col(i % s.ncols);
+            if (row == in.top + (i - s.topelem) / s.ncols && x <= col && col <= x + s.maxlen - 1)
                 return i;
         }
         if (s.arrows && col == w->ecol) {
@@ -251,7 +269,7 @@ struct picker {
             if (hit == hit_up || hit == hit_down) {
                 if (b == left_alone || (b == 0 && clicks > 0)) {
                     if (clicks > 0) --clicks;
-                    hit == hit_up ? scrollup(3) : scrolldn(3);
+                    hit == hit_up ? scrollup(bar_on_scroll::hidden) : scrolldn(bar_on_scroll::hidden);
                     delay_(1);
                     clicks += pc_mouse_press_data(0);   // before the clear forgets them
                     msbclear();
@@ -329,10 +347,11 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     s.maxlen = maxlen;
     s.wattr = wattr;
     s.barattr = barattr;
-    const int b = btype == 5 ? 0 : 1;
+    const int b = border_for(btype);
     if (ecol == -1) ecol = scol + b + maxlen + b - 1;
-    s.width = (ecol - b) - (scol + b) + 1;
-    s.height = (erow - b) - (srow + b) + 1;
+    const window_inside in = inside_of(srow, scol, erow, ecol, b);
+    s.width = in.cols();
+    s.height = in.rows();
     // No inside columns leaves no room for even the shortest string; without inside rows
     // the window has none to show it on.
     if (maxlen > s.width || s.width < 1) return refuse(8);

@@ -2,6 +2,7 @@
 // formatted output, single cells, centred lines, clearing and scrolling. A window with
 // no inside rows or columns takes no text at all: its border is never written over.
 #include "windows/window.h"
+#include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/cells.h"
@@ -21,23 +22,15 @@ namespace {
 constexpr char esc = 27;
 constexpr std::size_t printf_room = 256;
 
-struct inside {
-    int top, bottom, left, right;
-};
-
-inside inside_of(const _wrec_t* w) {
-    return {w->srow + w->border, w->erow - w->border, w->scol + w->border, w->ecol - w->border};
-}
-
 bool has_inside(const _wrec_t* w) {
-    const inside in = inside_of(w);
-    return in.top <= in.bottom && in.left <= in.right;
+    const window_inside in = inside_of(w);
+    return in.rows() > 0 && in.cols() > 0;
 }
 
 // After a character: wrap at the right edge, scroll at the bottom, and store the cursor.
 // row and col are ints so that a tab stop far past the edge still reads as past it.
 void wrap_and_scroll(_wrec_t* w, int row, int col) {
-    const inside in = inside_of(w);
+    const window_inside in = inside_of(w);
     if (col > in.right) {
         col = in.left;
         ++row;
@@ -53,7 +46,7 @@ void wrap_and_scroll(_wrec_t* w, int row, int col) {
 // One character by the teletype rules, the window's cursor moved; the hardware cursor
 // is left to the caller.
 void put_one(_wrec_t* w, int ch) {
-    const inside in = inside_of(w);
+    const window_inside in = inside_of(w);
     int row = w->row, col = w->column;
     switch (ch) {
     case 7: _stdoutch(7); break;
@@ -76,8 +69,8 @@ void put_one(_wrec_t* w, int ch) {
     wrap_and_scroll(w, row, col);
 }
 
-int relative_row(const _wrec_t* w) { return w->row - w->srow - w->border; }
-int relative_col(const _wrec_t* w) { return w->column - w->scol - w->border; }
+int relative_row(const _wrec_t* w) { return w->row - inside_of(w).top; }
+int relative_col(const _wrec_t* w) { return w->column - inside_of(w).left; }
 
 // The escape sequences starting at p (an ESC); returns the last character consumed.
 // A string that ends inside a sequence ends there.
@@ -170,17 +163,16 @@ int wprintf(const char* fmt, ...) noexcept {
 int wprintc(int wrow, int wcol, int attr, int ch) noexcept {
     if (_winfo.total == 0) return wresult(4);
     if (wchkcoord(wrow, wcol)) return wresult(5);
-    const _wrec_t* w = _winfo.active;
-    printc(w->srow + w->border + wrow, w->scol + w->border + wcol, attr, ch);
+    const window_inside in = inside_of(_winfo.active);
+    printc(in.top + wrow, in.left + wcol, attr, ch);
     return wresult(0);
 }
 
 int wcenters(int wrow, int attr, const char* str) noexcept {
     if (_winfo.total == 0) return wresult(4);
     if (wchkcoord(wrow, 0)) return wresult(5);
-    const _wrec_t* w = _winfo.active;
-    const inside in = inside_of(w);
-    const int width = in.right - in.left + 1;
+    const window_inside in = inside_of(_winfo.active);
+    const int width = in.cols();
     const int len = static_cast<int>(std::strlen(str));
     if (len > width) return wresult(8);
     prints(in.top + wrow, in.left + width / 2 - len / 2, attr, str);
@@ -205,7 +197,7 @@ int wclreos() noexcept {
     _wrec_t* w = _winfo.active;
     if (!has_inside(w)) return wresult(0);
     const int wrow = relative_row(w), wcol = relative_col(w);
-    const inside in = inside_of(w);
+    const window_inside in = inside_of(w);
     wclreol();
     for (int r = wrow + 1; r <= in.bottom - in.top; ++r) {
         wgotoxy(r, 0);
@@ -219,7 +211,7 @@ int wcclear(int attr) noexcept {
     if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
     if (!has_inside(w)) return wresult(0);
-    const inside in = inside_of(w);
+    const window_inside in = inside_of(w);
     fill_(in.top, in.left, in.bottom, in.right, _winfo.fillch, attr);
     wgotoxy(0, 0);
     return wresult(0);
@@ -229,8 +221,8 @@ int wscroll(int count, int direction) noexcept {
     if (_winfo.total == 0) return wresult(4);
     const _wrec_t* w = _winfo.active;
     if (!has_inside(w)) return wresult(0);
-    const inside in = inside_of(w);
-    const int rows = in.bottom - in.top + 1;
+    const window_inside in = inside_of(w);
+    const int rows = in.rows();
     if (count > rows) count = rows;
     if (direction != 0)
         pc_scroll_up(count, w->wattr, in.top, in.left, in.bottom, in.right);

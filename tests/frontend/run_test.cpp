@@ -1,3 +1,4 @@
+#include "frontend/words.h"
 #include "screen/keys.h"
 #include "screen/pc/scancodes.h"
 #include "vpc_fixture.h"

@@ -381,20 +381,36 @@ TEST(wpickstr, NothingWraps) {
 }
 
 TEST(wpickstr, PagingKeepsTheBarsPlaceOnThePage) {
-    run_keys({"ten strings in pages of six", ten, two_rows, 5,
-              {{0, top10, "1,10 s5"},
-               {key_pgdn, end10, "0,10 s8"},   // the last page is full: it begins at s6
-               {key_pgdn, end10, "0,10 s8"},
-               {key_pgup, top10, "0,10 s2"},
-               {key_pgup, top10, "0,10 s2"}},
-              2});
-    run_keys({"twenty strings in pages of seven", twenty, narrow, 2,
-              {{0, top20, "2,0 s02"},
-               {key_pgdn, "s07|s08|s09|s10|s11|s12|s13", "2,0 s09"},
-               {key_pgdn, end20, "2,0 s15"},
-               {key_pgup, "s06|s07|s08|s09|s10|s11|s12", "2,0 s08"},
-               {key_pgup, top20, "2,0 s02"}},
-              2});
+    const keys_case cases[] = {
+        {"ten strings in pages of six", ten, two_rows, 5,
+         {{0, top10, "1,10 s5"},
+          {key_pgdn, end10, "0,10 s8"},   // the last page is full: it begins at s6
+          {key_pgdn, end10, "0,10 s8"},
+          {key_pgup, top10, "0,10 s2"},
+          {key_pgup, top10, "0,10 s2"}},
+         2},
+        {"twenty strings in pages of seven", twenty, narrow, 2,
+         {{0, top20, "2,0 s02"},
+          {key_pgdn, "s07|s08|s09|s10|s11|s12|s13", "2,0 s09"},
+          {key_pgdn, end20, "2,0 s15"},
+          {key_pgup, "s06|s07|s08|s09|s10|s11|s12", "2,0 s08"},
+          {key_pgup, top20, "2,0 s02"}},
+         2},
+        // A whole page on would pass the last string; the last page ends on it and the
+        // bar, keeping its place, lands exactly on it.
+        {"PgDn onto the last string, three columns", ten, two_rows, 3,
+         {{0, top10, "1,2 s3"},
+          {key_pgdn, end10, "1,2 s9"},
+          {key_pgdn, end10, "1,2 s9"}},
+         9},
+        {"PgDn onto the last string, one column", twenty, narrow, 6,
+         {{0, top20, "6,0 s06"},
+          {key_pgdn, "s07|s08|s09|s10|s11|s12|s13", "6,0 s13"},
+          {key_pgdn, end20, "6,0 s19"},
+          {key_pgdn, end20, "6,0 s19"}},
+         19},
+    };
+    for (const auto& k : cases) run_keys(k);
 }
 
 TEST(wpickstr, HomeAndEndMoveOnlyTheBarWhenTheirStringIsShown) {
