@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,107 @@ TEST(frame, TheSurroundIsBlackAfterEveryFullFrame) {
                 }
         }
     }
+}
+
+// The terminal the byte tables are written for: xterm as its description reads, in UTF-8
+// with 256 colours, a move of one cell sent without its parameter (as the caps do), no
+// repeats, and autowrap not relied on. Fixed here, not read from the machine's terminfo,
+// so that every expected byte below holds wherever the tests run.
+std::string csi_move(int n, char final) {
+    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+frame_caps table_caps() {
+    frame_caps c = ansi_caps(true, 256);
+    c.cub = [](int n) { return csi_move(n, 'D'); };
+    c.cuf = [](int n) { return csi_move(n, 'C'); };
+    c.cuu = [](int n) { return csi_move(n, 'A'); };
+    c.cud = [](int n) { return csi_move(n, 'B'); };
+    return c;
+}
+
+// Text in one attribute from (row, col) on; the bytes are code page 437.
+struct text_at {
+    int row, col;
+    int attr;
+    const char* text;
+};
+
+struct cursor_at {
+    int row, col;
+};
+
+// Grey blanks on black with the texts written over them in order, a later one over an
+// earlier one.
+std::vector<uint16_t> cells_with(const std::vector<text_at>& texts) {
+    std::vector<uint16_t> cells(25 * 80, 0x0720);
+    for (const text_at& t : texts)
+        for (int i = 0; t.text[i] != '\0'; ++i)
+            cells[static_cast<std::size_t>(t.row * 80 + t.col + i)] =
+                static_cast<uint16_t>(t.attr << 8 | static_cast<unsigned char>(t.text[i]));
+    return cells;
+}
+
+// One row of a byte table: the screen the terminal shows, the screen after, and every
+// byte of the frame that goes between them. The PC screen fills the terminal, so PC and
+// terminal cells are the same.
+struct frame_row {
+    const char* what;
+    std::vector<text_at> before;
+    cursor_at from;
+    std::vector<text_at> after;
+    cursor_at to;
+    const char* bytes;
+};
+
+// The first frame sends all of before, after which the writer knows the cells, the
+// cursor and the colours; what the second frame sends is returned.
+std::string second_frame(const frame_row& k) {
+    const frame_caps caps = table_caps();
+    const frame_place p = place_at(25, 80, 0, 0);
+    frame_state f{};
+    frame_forget(f);
+    std::string out;
+    frame_encode(f, caps, p, cells_with(k.before).data(), k.from.row, k.from.col, out);
+    out.clear();
+    frame_encode(f, caps, p, cells_with(k.after).data(), k.to.row, k.to.col, out);
+    return out;
+}
+
+void expect_frames(std::span<const frame_row> rows) {
+    for (const frame_row& k : rows) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(second_frame(k), k.bytes);
+    }
+}
+
+// The cursor alone moves. Ties: backspaces before a move left, a move left before a
+// return and a move right, an address before a relative move.
+TEST(frame, TheCursorTakesTheShortestWay) {
+    const std::vector<text_at> shade = {{10, 5, 0x07, "\xb0"}};   // no rewriting over it
+    const frame_row cases[] = {
+        {"far down and right: an address", {}, {2, 5}, {}, {20, 60}, "\x1b[21;61H"},
+        {"right along the row", {}, {10, 5}, {}, {10, 40}, "\x1b[35C"},
+        {"left along the row", {}, {10, 40}, {}, {10, 30}, "\x1b[10D"},
+        {"up", {}, {20, 10}, {}, {5, 10}, "\x1b[15A"},
+        {"down", {}, {5, 10}, {}, {9, 10}, "\x1b[4B"},
+        {"one row up", {}, {6, 10}, {}, {5, 10}, "\x1b[A"},
+        {"one row down", {}, {5, 10}, {}, {6, 10}, "\x1b[B"},
+        {"one cell right, over a glyph", shade, {10, 5}, shade, {10, 6}, "\x1b[C"},
+        {"one cell left: a backspace", {}, {10, 6}, {}, {10, 5}, "\b"},
+        {"four left: backspaces, as long as the move", {}, {10, 9}, {}, {10, 5}, "\b\b\b\b"},
+        {"five left: the move", {}, {10, 10}, {}, {10, 5}, "\x1b[5D"},
+        {"to the first column: a return", {}, {10, 40}, {}, {10, 0}, "\r"},
+        {"near the first column: a return and right", {}, {10, 40}, {}, {10, 1}, "\r\x1b[C"},
+        {"left, as long as a return and right", {}, {10, 40}, {}, {10, 2}, "\x1b[38D"},
+        {"up and left", {}, {12, 20}, {}, {11, 18}, "\x1b[A\b\b"},
+        {"down to the first column", {}, {3, 40}, {}, {4, 0}, "\x1b[B\r"},
+        {"up and left, as long as an address", {}, {5, 8}, {}, {4, 5}, "\x1b[5;6H"},
+        // Without autowrap followed the cursor is not known after the last column.
+        {"after the last column: an address", {}, {3, 79}, {{3, 79, 0x07, "z"}}, {4, 0},
+         "z\x1b[5;1H"},
+    };
+    expect_frames(cases);
 }
 
 }  // namespace
