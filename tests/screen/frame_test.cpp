@@ -476,5 +476,53 @@ TEST(frame, TheCursorTakesTheShortestWay) {
     expect_frames(cases);
 }
 
+// Between two changes in a row the unchanged cells are written again while that is
+// shorter than moving over them: up to three, as a move right is four bytes. Only plain
+// text in the colours the terminal is in can be written again as it is.
+TEST(frame, AShortUnchangedStretchIsWrittenAgain) {
+    const std::vector<text_at> text = {{10, 20, 0x1F, "abcdefghij"}};
+    const std::vector<text_at> two_colours = {
+        {10, 20, 0x1F, "a"}, {10, 21, 0x1E, "bc"}, {10, 23, 0x1F, "d"}};
+    const frame_row cases[] = {
+        {"one between", text, {10, 20}, {{10, 20, 0x1F, "XbYdefghij"}}, {10, 23}, "XbY"},
+        {"three between", text, {10, 20}, {{10, 20, 0x1F, "XbcdYfghij"}}, {10, 25}, "XbcdY"},
+        {"four between: as long as the move", text, {10, 20}, {{10, 20, 0x1F, "XbcdeYghij"}},
+         {10, 26}, "X\x1b[4CY"},
+        {"eight between", text, {10, 20}, {{10, 20, 0x1F, "XbcdefghiY"}}, {10, 30}, "X\x1b[8CY"},
+        {"in other colours", two_colours, {10, 20},
+         {{10, 20, 0x1F, "X"}, {10, 21, 0x1E, "bc"}, {10, 23, 0x1F, "Y"}}, {10, 24}, "X\x1b[2CY"},
+        {"a glyph outside ASCII", {{10, 20, 0x1F, "a\xb0" "c"}}, {10, 20},
+         {{10, 20, 0x1F, "X\xb0" "Y"}}, {10, 23}, "X\x1b[CY"},
+        {"blanks after a move down", {}, {3, 11}, {}, {4, 13}, "\x1b[B  "},
+    };
+    expect_frames(cases);
+}
+
+// After the first frame the terminal draws in grey on black (the blanks' colours), or in
+// the last colour that frame wrote.
+TEST(frame, ColoursAreSentOnlyWhenTheyChange) {
+    const frame_row cases[] = {
+        {"a run in one colour", {}, {3, 10}, {{3, 10, 0x1E, "Hello"}}, {3, 15}, "\x1b[93;44mHello"},
+        {"two runs in one colour", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 40, 0x1E, "cd"}}, {3, 42},
+         "\x1b[93;44mab\x1b[28Ccd"},
+        {"runs on two rows in one colour", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {4, 10, 0x1E, "cd"}},
+         {4, 12}, "\x1b[93;44mab\x1b[B\b\bcd"},
+        {"the colour the terminal is in", {{3, 10, 0x1E, "ab"}}, {3, 10}, {{3, 10, 0x1E, "xy"}},
+         {3, 12}, "xy"},
+        {"a new foreground", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x1A, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[92mcd"},
+        {"a new background", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x4E, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[41mcd"},
+        {"both new", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x70, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[30;47mcd"},
+        {"blinking added", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x9E, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[5mcd"},
+        // Only a reset ends blinking; the colours go again after it.
+        {"blinking ended", {}, {3, 10}, {{3, 10, 0x9E, "ab"}, {3, 12, 0x1E, "cd"}}, {3, 14},
+         "\x1b[93;44;5mab\x1b[0;93;44mcd"},
+    };
+    expect_frames(cases);
+}
+
 }  // namespace
 }  // namespace vr::test
