@@ -524,5 +524,22 @@ TEST(frame, ColoursAreSentOnlyWhenTheyChange) {
     expect_frames(cases);
 }
 
+// Blanks that reach the row's end in colours an erase gives are erased when the erase is
+// shorter than the blanks that changed.
+TEST(frame, TheRowsEndIsErasedWhenThatIsShorter) {
+    const frame_row cases[] = {
+        {"four blanks", {{5, 0, 0x07, "abcd"}}, {5, 0}, {}, {5, 0}, "\x1b[K"},
+        {"three blanks: as long as the erase", {{5, 0, 0x07, "abc"}}, {5, 0}, {}, {5, 3}, "   "},
+        {"blanks before the row's end", {{5, 0, 0x07, "abcd"}, {5, 10, 0x07, "z"}}, {5, 0},
+         {{5, 10, 0x07, "z"}}, {5, 4}, "    "},
+        {"four blanks at the row's end", {{5, 76, 0x07, "abcd"}}, {5, 76}, {}, {5, 76}, "\x1b[K"},
+        // An erase leaves blanks that do not blink: these are written, and as the cursor is not
+        // known after the last column an address puts it back.
+        {"four blanks that blink", {{5, 76, 0x87, "abcd"}}, {5, 76}, {{5, 76, 0x87, "    "}},
+         {5, 76}, "    \x1b[6;77H"},
+    };
+    expect_frames(cases);
+}
+
 }  // namespace
 }  // namespace vr::test
