@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,172 @@ TEST(frame, TheSurroundIsBlackAfterEveryFullFrame) {
                 }
         }
     }
+}
+
+// The terminal the byte tables are written for: xterm as its description reads, in UTF-8
+// with 256 colours, a move of one cell sent without its parameter (as the caps do), no
+// repeats, and autowrap not relied on. Fixed here, not read from the machine's terminfo,
+// so that every expected byte below holds wherever the tests run.
+std::string csi_move(int n, char final) {
+    return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+}
+
+frame_caps table_caps() {
+    frame_caps c = ansi_caps(true, 256);
+    c.cub = [](int n) { return csi_move(n, 'D'); };
+    c.cuf = [](int n) { return csi_move(n, 'C'); };
+    c.cuu = [](int n) { return csi_move(n, 'A'); };
+    c.cud = [](int n) { return csi_move(n, 'B'); };
+    return c;
+}
+
+// Text in one attribute from (row, col) on; the bytes are code page 437.
+struct text_at {
+    int row, col;
+    int attr;
+    const char* text;
+};
+
+struct cursor_at {
+    int row, col;
+};
+
+// Grey blanks on black with the texts written over them in order, a later one over an
+// earlier one.
+std::vector<uint16_t> cells_with(const std::vector<text_at>& texts) {
+    std::vector<uint16_t> cells(25 * 80, 0x0720);
+    for (const text_at& t : texts)
+        for (int i = 0; t.text[i] != '\0'; ++i)
+            cells[static_cast<std::size_t>(t.row * 80 + t.col + i)] =
+                static_cast<uint16_t>(t.attr << 8 | static_cast<unsigned char>(t.text[i]));
+    return cells;
+}
+
+// One row of a byte table: the screen the terminal shows, the screen after, and every
+// byte of the frame that goes between them. The PC screen fills the terminal, so PC and
+// terminal cells are the same.
+struct frame_row {
+    const char* what;
+    std::vector<text_at> before;
+    cursor_at from;
+    std::vector<text_at> after;
+    cursor_at to;
+    const char* bytes;
+};
+
+// The first frame sends all of before, after which the writer knows the cells, the
+// cursor and the colours; what the second frame sends is returned.
+std::string second_frame(const frame_row& k) {
+    const frame_caps caps = table_caps();
+    const frame_place p = place_at(25, 80, 0, 0);
+    frame_state f{};
+    frame_forget(f);
+    std::string out;
+    frame_encode(f, caps, p, cells_with(k.before).data(), k.from.row, k.from.col, out);
+    out.clear();
+    frame_encode(f, caps, p, cells_with(k.after).data(), k.to.row, k.to.col, out);
+    return out;
+}
+
+void expect_frames(std::span<const frame_row> rows) {
+    for (const frame_row& k : rows) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(second_frame(k), k.bytes);
+    }
+}
+
+// The cursor alone moves. Ties: backspaces before a move left, a move left before a
+// return and a move right, an address before a relative move.
+TEST(frame, TheCursorTakesTheShortestWay) {
+    const std::vector<text_at> shade = {{10, 5, 0x07, "\xb0"}};   // no rewriting over it
+    const frame_row cases[] = {
+        {"far down and right: an address", {}, {2, 5}, {}, {20, 60}, "\x1b[21;61H"},
+        {"right along the row", {}, {10, 5}, {}, {10, 40}, "\x1b[35C"},
+        {"left along the row", {}, {10, 40}, {}, {10, 30}, "\x1b[10D"},
+        {"up", {}, {20, 10}, {}, {5, 10}, "\x1b[15A"},
+        {"down", {}, {5, 10}, {}, {9, 10}, "\x1b[4B"},
+        {"one row up", {}, {6, 10}, {}, {5, 10}, "\x1b[A"},
+        {"one row down", {}, {5, 10}, {}, {6, 10}, "\x1b[B"},
+        {"one cell right, over a glyph", shade, {10, 5}, shade, {10, 6}, "\x1b[C"},
+        {"one cell left: a backspace", {}, {10, 6}, {}, {10, 5}, "\b"},
+        {"four left: backspaces, as long as the move", {}, {10, 9}, {}, {10, 5}, "\b\b\b\b"},
+        {"five left: the move", {}, {10, 10}, {}, {10, 5}, "\x1b[5D"},
+        {"to the first column: a return", {}, {10, 40}, {}, {10, 0}, "\r"},
+        {"near the first column: a return and right", {}, {10, 40}, {}, {10, 1}, "\r\x1b[C"},
+        {"left, as long as a return and right", {}, {10, 40}, {}, {10, 2}, "\x1b[38D"},
+        {"up and left", {}, {12, 20}, {}, {11, 18}, "\x1b[A\b\b"},
+        {"down to the first column", {}, {3, 40}, {}, {4, 0}, "\x1b[B\r"},
+        {"up and left, as long as an address", {}, {5, 8}, {}, {4, 5}, "\x1b[5;6H"},
+        // Without autowrap followed the cursor is not known after the last column.
+        {"after the last column: an address", {}, {3, 79}, {{3, 79, 0x07, "z"}}, {4, 0},
+         "z\x1b[5;1H"},
+    };
+    expect_frames(cases);
+}
+
+// Between two changes in a row the unchanged cells are written again while that is
+// shorter than moving over them: up to three, as a move right is four bytes. Only plain
+// text in the colours the terminal is in can be written again as it is.
+TEST(frame, AShortUnchangedStretchIsWrittenAgain) {
+    const std::vector<text_at> text = {{10, 20, 0x1F, "abcdefghij"}};
+    const std::vector<text_at> two_colours = {
+        {10, 20, 0x1F, "a"}, {10, 21, 0x1E, "bc"}, {10, 23, 0x1F, "d"}};
+    const frame_row cases[] = {
+        {"one between", text, {10, 20}, {{10, 20, 0x1F, "XbYdefghij"}}, {10, 23}, "XbY"},
+        {"three between", text, {10, 20}, {{10, 20, 0x1F, "XbcdYfghij"}}, {10, 25}, "XbcdY"},
+        {"four between: as long as the move", text, {10, 20}, {{10, 20, 0x1F, "XbcdeYghij"}},
+         {10, 26}, "X\x1b[4CY"},
+        {"eight between", text, {10, 20}, {{10, 20, 0x1F, "XbcdefghiY"}}, {10, 30}, "X\x1b[8CY"},
+        {"in other colours", two_colours, {10, 20},
+         {{10, 20, 0x1F, "X"}, {10, 21, 0x1E, "bc"}, {10, 23, 0x1F, "Y"}}, {10, 24}, "X\x1b[2CY"},
+        {"a glyph outside ASCII", {{10, 20, 0x1F, "a\xb0" "c"}}, {10, 20},
+         {{10, 20, 0x1F, "X\xb0" "Y"}}, {10, 23}, "X\x1b[CY"},
+        {"blanks after a move down", {}, {3, 11}, {}, {4, 13}, "\x1b[B  "},
+    };
+    expect_frames(cases);
+}
+
+// After the first frame the terminal draws in grey on black (the blanks' colours), or in
+// the last colour that frame wrote.
+TEST(frame, ColoursAreSentOnlyWhenTheyChange) {
+    const frame_row cases[] = {
+        {"a run in one colour", {}, {3, 10}, {{3, 10, 0x1E, "Hello"}}, {3, 15}, "\x1b[93;44mHello"},
+        {"two runs in one colour", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 40, 0x1E, "cd"}}, {3, 42},
+         "\x1b[93;44mab\x1b[28Ccd"},
+        {"runs on two rows in one colour", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {4, 10, 0x1E, "cd"}},
+         {4, 12}, "\x1b[93;44mab\x1b[B\b\bcd"},
+        {"the colour the terminal is in", {{3, 10, 0x1E, "ab"}}, {3, 10}, {{3, 10, 0x1E, "xy"}},
+         {3, 12}, "xy"},
+        {"a new foreground", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x1A, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[92mcd"},
+        {"a new background", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x4E, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[41mcd"},
+        {"both new", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x70, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[30;47mcd"},
+        {"blinking added", {}, {3, 10}, {{3, 10, 0x1E, "ab"}, {3, 12, 0x9E, "cd"}}, {3, 14},
+         "\x1b[93;44mab\x1b[5mcd"},
+        // Only a reset ends blinking; the colours go again after it.
+        {"blinking ended", {}, {3, 10}, {{3, 10, 0x9E, "ab"}, {3, 12, 0x1E, "cd"}}, {3, 14},
+         "\x1b[93;44;5mab\x1b[0;93;44mcd"},
+    };
+    expect_frames(cases);
+}
+
+// Blanks that reach the row's end in colours an erase gives are erased when the erase is
+// shorter than the blanks that changed.
+TEST(frame, TheRowsEndIsErasedWhenThatIsShorter) {
+    const frame_row cases[] = {
+        {"four blanks", {{5, 0, 0x07, "abcd"}}, {5, 0}, {}, {5, 0}, "\x1b[K"},
+        {"three blanks: as long as the erase", {{5, 0, 0x07, "abc"}}, {5, 0}, {}, {5, 3}, "   "},
+        {"blanks before the row's end", {{5, 0, 0x07, "abcd"}, {5, 10, 0x07, "z"}}, {5, 0},
+         {{5, 10, 0x07, "z"}}, {5, 4}, "    "},
+        {"four blanks at the row's end", {{5, 76, 0x07, "abcd"}}, {5, 76}, {}, {5, 76}, "\x1b[K"},
+        // An erase leaves blanks that do not blink: these are written, and as the cursor is not
+        // known after the last column an address puts it back.
+        {"four blanks that blink", {{5, 76, 0x87, "abcd"}}, {5, 76}, {{5, 76, 0x87, "    "}},
+         {5, 76}, "    \x1b[6;77H"},
+    };
+    expect_frames(cases);
 }
 
 }  // namespace
