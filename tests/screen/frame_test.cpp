@@ -428,8 +428,7 @@ struct frame_row {
 
 // The first frame sends all of before, after which the writer knows the cells, the
 // cursor and the colours; what the second frame sends is returned.
-std::string second_frame(const frame_row& k) {
-    const frame_caps caps = table_caps();
+std::string second_frame(const frame_row& k, const frame_caps& caps) {
     const frame_place p = place_at(25, 80, 0, 0);
     frame_state f{};
     frame_forget(f);
@@ -440,10 +439,10 @@ std::string second_frame(const frame_row& k) {
     return out;
 }
 
-void expect_frames(std::span<const frame_row> rows) {
+void expect_frames(std::span<const frame_row> rows, const frame_caps& caps = table_caps()) {
     for (const frame_row& k : rows) {
         SCOPED_TRACE(k.what);
-        EXPECT_EQ(second_frame(k), k.bytes);
+        EXPECT_EQ(second_frame(k, caps), k.bytes);
     }
 }
 
@@ -539,6 +538,20 @@ TEST(frame, TheRowsEndIsErasedWhenThatIsShorter) {
          {5, 76}, "    \x1b[6;77H"},
     };
     expect_frames(cases);
+}
+
+// A terminal whose description has no move right: a return is no way to a later column,
+// nor a move up or down without one along the row.
+TEST(frame, WithoutAMoveRightTheCursorIsAddressed) {
+    frame_caps caps = table_caps();
+    caps.cuf = [](int) { return std::string(); };
+    const frame_row cases[] = {
+        {"right along the row", {}, {10, 5}, {{10, 20, 0x07, "A"}}, {10, 21}, "\x1b[11;21HA"},
+        {"up and right", {}, {12, 5}, {{11, 20, 0x07, "A"}}, {11, 21}, "\x1b[12;21HA"},
+        {"to the first column", {}, {10, 40}, {}, {10, 0}, "\r"},
+        {"left", {}, {10, 40}, {}, {10, 30}, "\x1b[10D"},
+    };
+    expect_frames(cases, caps);
 }
 
 }  // namespace

@@ -103,14 +103,15 @@ void put_glyph(frame_state& f, const frame_caps& c, int ch, std::string& out) {
     out += cp437_ascii[static_cast<std::size_t>(ch)];
 }
 
-// The shortest way along the row from the terminal column from to tcol: backspaces, a
-// move left or right, the cells in between written again as they are (when they are
-// plain text in the current colours), or a carriage return and a move right. "" when it
-// is the same column.
-std::string along_row(const frame_state& f, const frame_caps& c, const uint16_t* cells, int left,
-                      int row, int from, int tcol) {
+// The shortest way along the row from the terminal column from to tcol into way:
+// backspaces, a move left or right, the cells in between written again as they are (when
+// they are plain text in the current colours), or a carriage return and a move right.
+// "" when it is the same column. false when the terminal has no way there but an address.
+bool along_row(const frame_state& f, const frame_caps& c, const uint16_t* cells, int left,
+               int row, int from, int tcol, std::string& way) {
     const int delta = tcol - from;
-    if (delta == 0) return "";
+    way.clear();
+    if (delta == 0) return true;
     std::string best;
     const auto consider = [&best](std::string s) {
         if (!s.empty() && (best.empty() || s.size() < best.size())) best = std::move(s);
@@ -138,8 +139,13 @@ std::string along_row(const frame_state& f, const frame_caps& c, const uint16_t*
             consider(again);
         }
     }
-    consider("\r" + (tcol > 0 ? c.cuf(tcol) : std::string()));
-    return best;
+    if (tcol == 0) {
+        consider("\r");
+    } else if (const std::string right = c.cuf(tcol); !right.empty()) {
+        consider("\r" + right);   // a return alone would stop in the first column
+    }
+    way = std::move(best);
+    return !way.empty();
 }
 
 // The bytes of a glyph, without the switches into and out of the line-drawing set: ""
@@ -175,9 +181,10 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
     if (f.row >= 0 && f.col >= 0) {
         std::string rel;
         if (f.row != trow) rel = f.row > trow ? c.cuu(f.row - trow) : c.cud(trow - f.row);
-        if (f.row == trow || !rel.empty()) {
-            rel += along_row(f, c, cells, left, row, f.col, tcol);
-            if (!rel.empty() && rel.size() < best.size()) best = rel;
+        std::string along;
+        if ((f.row == trow || !rel.empty()) && along_row(f, c, cells, left, row, f.col, tcol, along)) {
+            rel += along;
+            if (rel.size() < best.size()) best = rel;
         }
     }
     out += best;
