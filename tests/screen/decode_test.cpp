@@ -317,6 +317,11 @@ TEST(decode, KeyboardProtocolKeys) {
         {"Tab, Shift-Tab, Ctrl-Tab", "\x1b[9u\x1b[9;2u\x1b[9;5u", "0F09 0F00 9400"},
         {"Backspace, Ctrl-, Alt-Backspace", "\x1b[127u\x1b[127;5u\x1b[127;3u", "0E08 0E7F 0E00"},
         {"Ctrl-a and Ctrl-Shift-z", "\x1b[97;5u\x1b[122;6u", "1E01 2C1A"},
+        // Ctrl-C, Ctrl-backslash and Ctrl-Z: the codes of their control bytes, with any lock.
+        {"Ctrl-c, Ctrl-\\, Ctrl-z", "\x1b[99;5u\x1b[92;5u\x1b[122;5u", "2E03 2B1C 2C1A"},
+        {"with Caps Lock and Num Lock", "\x1b[99;69u\x1b[92;133u\x1b[122;197u", "2E03 2B1C 2C1A"},
+        {"Ctrl-[ ] ^ _ @", "\x1b[91;5u\x1b[93;5u\x1b[94;5u\x1b[95;5u\x1b[64;5u", "011B 1B1D 071E 0C1F 0300"},
+        {"Ctrl with other punctuation gives nothing", "\x1b[46;5u\x1b[49;5u", ""},
         {"Alt-x and Alt-1", "\x1b[120;3u\x1b[49;3u", "2D00 7800"},
         {"Ctrl wins over Alt", "\x1b[97;7u", "1E01"},
         {"Shift-a", "\x1b[97;2u", "1E41"},

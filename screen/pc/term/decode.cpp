@@ -65,8 +65,9 @@ constexpr std::size_t marker_len = sizeof paste_start;
 static_assert(sizeof paste_end == marker_len);
 
 // A key as the keyboard protocol's CSI code ; modifiers u gives it: code is the key's
-// Unicode value (unshifted), or 27 Esc, 13 Enter, 9 Tab, 127 Backspace. Ctrl wins over
-// Alt as elsewhere; keys of the protocol's own range (57344 and up: keypad, media, lone
+// Unicode value (unshifted), or 27 Esc, 13 Enter, 9 Tab, 127 Backspace. Ctrl with a
+// letter or with @ [ \ ] ^ _ gives the control byte it stands for (Ctrl-[ is Esc), as
+// without the protocol. Ctrl wins over Alt as elsewhere; keys of the protocol's own range (57344 and up: keypad, media, lone
 // modifiers) give nothing.
 uint16_t unicode_key(int code, int mods) {
     const bool ctrl = (mods & mod_ctrl) != 0, alt = (mods & mod_alt) != 0;
@@ -80,9 +81,9 @@ uint16_t unicode_key(int code, int mods) {
     if (code < 0x20 || code >= 0x7F) return 0;   // beyond ASCII it comes as text
     unsigned char c = static_cast<unsigned char>(code);
     if ((mods & mod_shift) && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if (ctrl) {
-        if (c >= 'a' && c <= 'z') return bios_code_for_ascii(static_cast<unsigned char>(c & 0x1F));
-        if (c >= 'A' && c <= 'Z') return bios_code_for_ascii(static_cast<unsigned char>(c & 0x1F));
+    if (ctrl) {   // as the control byte the key sends without the protocol
+        if ((c >= 'a' && c <= 'z') || (c >= '@' && c <= '_'))
+            return bios_code_for_ascii(static_cast<unsigned char>(c & 0x1F));
         return 0;
     }
     if (alt) return bios_code_for_alt(c);

@@ -83,6 +83,10 @@ bool input_deliver() {
     const term_place& p = display_place();
     for (const term_event& e : events) {
         if (e.kind == term_event::key) {
+            if (const int sig = session_signal_of(static_cast<unsigned char>(e.code & 0xFF))) {
+                if (session_signal_key(sig)) break;   // what came after it is dropped
+                continue;
+            }
             if (p.too_small) {
                 if (kept_keys.size() < kept_keys_max) kept_keys.push_back(e.code);
                 continue;

@@ -1,8 +1,11 @@
 // What the terminal sends, read and decoded (decode.h) into BIOS keys and mouse driver
-// events for the PC services. Mouse positions are mapped from terminal cells onto the PC
-// screen where it is shown. While the too-small notice hides the screen, keys wait (up
-// to kept_keys_max of them) and are given once it shows again, so that nothing is
-// answered blind; mouse events then point at nothing and are dropped.
+// events for the PC services. A key that the terminal's modes would have made a signal
+// of (Ctrl-C, Ctrl-\ and Ctrl-Z as the keyboard protocol sends them) is no key: it
+// signals as the terminal driver would have (session_signal_key). Mouse positions are
+// mapped from terminal cells onto the PC screen where it is shown. While the too-small
+// notice hides the screen, keys wait (up to kept_keys_max of them) and are given once it
+// shows again, so that nothing is answered blind; mouse events then point at nothing
+// and are dropped.
 #pragma once
 
 #include <cstddef>

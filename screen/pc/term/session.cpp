@@ -259,6 +259,22 @@ void session_stop_self() noexcept {
     set_handler(SIGTSTP, on_tstp, SA_RESTART);
 }
 
+int session_signal_of(unsigned char ch) noexcept {
+    if (!saved_ok || (saved.c_lflag & ISIG) == 0 || ch == _POSIX_VDISABLE) return 0;
+    if (ch == saved.c_cc[VINTR]) return SIGINT;
+    if (ch == saved.c_cc[VQUIT]) return SIGQUIT;
+    if (ch == saved.c_cc[VSUSP]) return SIGTSTP;
+    return 0;
+}
+
+bool session_signal_key(int sig) noexcept {
+    const pid_t group = tcgetpgrp(tty_fd);
+    kill(group > 0 ? -group : 0, sig);
+    const bool flush = (saved.c_lflag & NOFLSH) == 0;
+    if (flush) tcflush(tty_fd, TCIFLUSH);
+    return flush;
+}
+
 void session_child_running(bool running) noexcept {
     for (int sig : {SIGINT, SIGQUIT}) {
         if (ignored_at_start[sig]) continue;

@@ -73,6 +73,17 @@ int session_ending_signal() noexcept;
 // back first and takes it again afterwards.
 void session_stop_self() noexcept;
 
+// The signal that the terminal's modes as found at start make of the byte ch: SIGINT
+// for their VINTR character, SIGQUIT for VQUIT, SIGTSTP for VSUSP, where ISIG was on;
+// else 0. With ISIG on, the terminal driver turns these bytes into signals before we
+// read them, so a key of that code can only come in another form (the keyboard
+// protocol's CSI code ; modifiers u).
+int session_signal_of(unsigned char ch) noexcept;
+// Acts for such a key as the driver acts for the byte: sig to the terminal's foreground
+// process group (us and whoever started us there), and what waits to be read dropped,
+// unless the modes had NOFLSH. true when input is to be dropped.
+bool session_signal_key(int sig) noexcept;
+
 // Around a started program: Ctrl-C and Ctrl-\ are the program's alone, Ctrl-Z stops us
 // with it (true), and back to our own handlers (false).
 void session_child_running(bool running) noexcept;
