@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* usage =
-    "Usage: veririre [--help] [--version]\n"
+    "Usage: veririre [--colours=auto|pc|terminal] [--help] [--version]\n"
     "Asks for the header of a message (sender, recipient, subject, read access,\n"
     "conference and message text) and starts the VARN poster with its command line.\n"
     "The poster \"varn\" and the editor \"edit.com\" are looked for in the current\n"
@@ -27,9 +28,17 @@ constexpr const char* usage =
     "                 Esc; lists take clicks, the wheel and their scroll arrows\n"
     "  Ctrl-C ends at once, nothing posted; Ctrl-Z suspends; a paste is typed in.\n"
     "\n"
+    "Colours:\n"
+    "  --colours=pc        the PC's own colours, where the terminal takes 256 or\n"
+    "                      direct colours\n"
+    "  --colours=terminal  the terminal's 16 colours, as its theme has them\n"
+    "  --colours=auto      the PC's where the theme would make the screens hard to\n"
+    "                      read, else the terminal's (the default)\n"
+    "\n"
     "Exit status: the poster's (128+n when signal n ended it); 127 when no poster\n"
     "could be started; 0 after the answer No, --help or --version; 1 without a\n"
-    "usable terminal; 128+n when signal n ended veririre. See veririre(1).\n";
+    "usable terminal; 2 for a --colours it does not know; 128+n when signal n\n"
+    "ended veririre. See veririre(1).\n";
 
 // Why nothing was posted, and where the poster was looked for, as one line on standard
 // error. By now the run has cleared the screen and given the terminal back.
@@ -45,11 +54,34 @@ void say_no_poster() {
                  path != nullptr ? ")" : "");
 }
 
+// The value of --colours=WHAT (or --colors=WHAT): a colours_* setting, or -1.
+int colours_setting(const char* what) {
+    if (std::strcmp(what, "auto") == 0) return vr::colours_auto;
+    if (std::strcmp(what, "pc") == 0) return vr::colours_pc;
+    if (std::strcmp(what, "terminal") == 0) return vr::colours_terminal;
+    return -1;
+}
+
+// The option's value when arg is --colours=... or --colors=..., else null.
+const char* colours_option(const char* arg) {
+    for (const char* name : {"--colours=", "--colors="})
+        if (std::strncmp(arg, name, std::strlen(name)) == 0) return arg + std::strlen(name);
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");   // the character set is all the program needs of it
+    int colours = vr::colours_auto;
     for (int i = 1; i < argc; ++i) {
+        if (const char* what = colours_option(argv[i])) {
+            if ((colours = colours_setting(what)) < 0) {
+                std::fprintf(stderr, "veririre: --colours takes auto, pc or terminal\n");
+                return 2;
+            }
+            continue;
+        }
         if (std::strcmp(argv[i], "--help") == 0) {
             std::fputs(usage, stdout);
             return 0;
@@ -60,7 +92,8 @@ int main(int argc, char** argv) {
         }
     }
     char why[256];
-    const vr::term_screen screen{vr::rows_drawn, static_cast<uint8_t>(vr::background_char)};
+    const vr::term_screen screen{vr::rows_drawn, static_cast<uint8_t>(vr::background_char), vr::screen_attrs,
+                                 std::size(vr::screen_attrs), colours};
     if (vr::term_start(screen, why, sizeof why) != 0) {
         std::fprintf(stderr, "veririre: %s\n", why);
         return 1;

@@ -37,6 +37,11 @@ extern bool poster_failed;                  // no poster could be started
 constexpr int background_char = 0xB0;       // light shade
 constexpr int background_attr = 0x7B;       // light cyan on light grey
 constexpr int rows_drawn = 24;
+// Every attribute the run's screens draw in: the background, the welcome window, the
+// dialog, the lists, the confirmation and the shadows. The terminal judges by these
+// whether its theme keeps the screens readable.
+constexpr unsigned char screen_attrs[] = {0x7B, 0x1E, 0x1B, 0x1C, 0x34, 0x31,
+                                          0x3B, 0x71, 0x17, 0x1F, 0x08};
 
 // The file a message written in the editor goes into, as the command line names it.
 constexpr char edited_file[] = "SYSOP.TXT";

@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <iterator>
 
 using namespace vr;
 
@@ -42,7 +43,8 @@ int main() {
     std::setlocale(LC_ALL, "");
     char why[256];
     // The bottom row is drawn only to show whether it is seen: what is needed is 24 rows.
-    if (term_start(term_screen{24, 0xB0}, why, sizeof why) != 0) {
+    static constexpr unsigned char attrs[] = {0x7B, 0x1E, 0x1F, 0x4F};
+    if (term_start(term_screen{24, 0xB0, attrs, std::size(attrs), colours_auto}, why, sizeof why) != 0) {
         std::fprintf(stderr, "probe: %s\n", why);
         return 1;
     }

@@ -453,6 +453,35 @@ TEST(run, TheScreenAfterTheEditorIsTheScreenBefore) {
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + 20 * 80, after.begin()));
 }
 
+// The terminal is told which attributes the screens use, to judge its theme by: every
+// attribute on the screen at every wait and pause of a run through all the windows is
+// one of them.
+TEST(run, EveryAttributeDrawnIsOneTheTerminalIsToldOf) {
+    scratch_dir d;
+    d.file("VIP.TXT");
+    run_pc pc;
+    std::vector<int> seen;
+    const auto look = [&] {
+        for (int i = 0; i < pc_cells; ++i)
+            if (std::find(seen.begin(), seen.end(), pc_vram[i] >> 8) == seen.end()) seen.push_back(pc_vram[i] >> 8);
+    };
+    vpc().on_wait = look;
+    vpc().on_sleep = look;
+    sender();
+    choose(1, 6);                 // File List, in the picker
+    choose(0, 2);
+    rest("Hi", 1, "7");
+    choose(0, 1);                 // Picklist
+    choose(0, 2);
+    key(bios_code_for_ascii('Y'));
+    pc.go();
+    EXPECT_GE(seen.size(), std::size(screen_attrs) - 1);   // the confirmation's border may not show
+    for (const int a : seen) {
+        SCOPED_TRACE(a);
+        EXPECT_NE(std::find(std::begin(screen_attrs), std::end(screen_attrs), a), std::end(screen_attrs));
+    }
+}
+
 // ---- Name entry ----------------------------------------------------------------------
 
 TEST(formatname, CapitalisesWordsAndTurnsBlanksIntoUnderscores) {

@@ -8,8 +8,18 @@
 namespace vr::test {
 namespace {
 
-constexpr probe_asked utf8_asked{true, 80, U'\u2591'};
-constexpr probe_asked plain_asked{false, 132, U'\u2591'};
+constexpr probe_asked utf8_asked{true, 80, U'\u2591', false};
+constexpr probe_asked plain_asked{false, 132, U'\u2591', false};
+constexpr probe_asked palette_asked{false, 80, U'\u2591', true};
+
+// What the terminal sent, read as the start reads it.
+term_found read_answers(const probe_asked& asked, const std::string& bytes) {
+    term_answers got;
+    std::string rest;
+    scan_answers(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), got, rest);
+    EXPECT_EQ(rest, "");
+    return probe_read(asked, got);
+}
 
 TEST(probe, TheBatchAsksInOneStringAndEndsWithDeviceAttributes) {
     EXPECT_EQ(probe_queries(utf8_asked),
@@ -18,7 +28,50 @@ TEST(probe, TheBatchAsksInOneStringAndEndsWithDeviceAttributes) {
               "\x1b[?u\x1b[c");
     // Without UTF-8 the glyph is never drawn as such: its width is not asked.
     EXPECT_EQ(probe_queries(plain_asked), "\rx\x1b[2b\x1b[6n\x1b[1;1Hx\x1b[132b\x1b[6n\x1b[?u\x1b[c");
+    // The palette after the cursor reports: what a terminal without OSC 4 shows of it
+    // moves no cursor that is asked about.
+    const std::string q = probe_queries(palette_asked);
+    EXPECT_EQ(q.substr(0, q.find("\x1b]")), "\rx\x1b[2b\x1b[6n\x1b[1;1Hx\x1b[80b\x1b[6n");
+    EXPECT_EQ(q.substr(q.find("\x1b]")), "\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\\x1b]4;2;?\x1b\\\x1b]4;3;?\x1b\\"
+                                        "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
+                                        "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
+                                        "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\"
+                                        "\x1b[?u\x1b[c");
 }
+
+// Palette answers name their colour; components of 1 to 4 hex digits are scaled to a
+// byte; BEL ends an answer as ST does. What is no answer of the form is dropped.
+TEST(probe, PaletteAnswersAreColoursByTheirNumber) {
+    const term_found f = read_answers(
+        palette_asked,
+        "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\"     // four digits
+        "\x1b]4;12;rgb:5c/5c/ff\x07"             // two, and BEL
+        "\x1b]4;7;rgb:e/e/e\x1b\\"               // one
+        "\x1b]4;3;rgb:fff/800/000\x1b"            // three, and a lone ESC as urxvt ends it
+        "\x1b]4;5;rgb:12/34\x1b\\"               // two components: none
+        "\x1b]4;16;rgb:00/00/00\x1b\\"           // not one of the sixteen
+        "\x1b]4;6;rgb:0g/00/00\x1b\\"            // not hex
+        "\x1b]10;rgb:ff/ff/ff\x1b\\"             // another OSC answer
+        "\x1b[?62c");
+    EXPECT_EQ(f.palette_known, (1u << 1) | (1u << 12) | (1u << 7) | (1u << 3));
+    EXPECT_EQ(f.palette[1], 0xCD0000u);
+    EXPECT_EQ(f.palette[12], 0x5C5CFFu);
+    EXPECT_EQ(f.palette[7], 0xEEEEEEu);
+    EXPECT_EQ(f.palette[3], 0xFF8000u);
+    EXPECT_TRUE(f.answers_queries);
+    // Cut short at the end: left for the decoder, which sees the rest when it comes.
+    term_answers got;
+    std::string rest;
+    const std::string cut = "\x1b]4;1;rgb:cd";
+    scan_answers(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), got, rest);
+    EXPECT_EQ(rest, cut);
+    EXPECT_EQ(got.palette_known, 0u);
+}
+
+struct found_fields {
+    int glyph_width;
+    bool rep_glyph, rep_ascii, rep_wraps, keyboard_protocol, answers_queries;
+};
 
 // What the terminal answered, as it sends it, and what that says. Every row ends with
 // the device attributes answer unless the terminal answers nothing at all.
@@ -26,8 +79,9 @@ struct found_case {
     const char* what;
     const probe_asked* asked;
     const char* answers;
-    term_found want;   // glyph_width, rep_glyph, rep_ascii, rep_wraps, keyboard, answers
+    found_fields want;
 };
+
 
 TEST(probe, EachAnswerSetsWhatItsQueryAsked) {
     const found_case cases[] = {
@@ -59,12 +113,7 @@ TEST(probe, EachAnswerSetsWhatItsQueryAsked) {
     };
     for (const found_case& c : cases) {
         SCOPED_TRACE(c.what);
-        term_answers got;
-        std::string rest;
-        const std::string bytes = c.answers;
-        scan_answers(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), got, rest);
-        EXPECT_EQ(rest, "");
-        const term_found f = probe_read(*c.asked, got);
+        const term_found f = read_answers(*c.asked, c.answers);
         EXPECT_EQ(f.glyph_width, c.want.glyph_width);
         EXPECT_EQ(f.rep_glyph, c.want.rep_glyph);
         EXPECT_EQ(f.rep_ascii, c.want.rep_ascii);

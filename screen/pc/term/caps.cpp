@@ -1,6 +1,7 @@
 #include "screen/pc/term/caps.h"
 
 #include "screen/pc/term/glyphs.h"
+#include "screen/pc/term/palette.h"
 #include "screen/pc/term/terminfo.h"
 
 #include <algorithm>
@@ -45,7 +46,21 @@ void join_sgr(frame_caps& c) {
     c.rev_param = sgr_param(c.rev);
 }
 
+// The SGR parameter that sets colour rgb as the foreground (base 38) or background (48).
+std::string rgb_param(int base, uint32_t rgb, bool direct) {
+    if (!direct) return std::to_string(base) + ";5;" + std::to_string(nearest_indexed(rgb));
+    return std::to_string(base) + ";2;" + std::to_string(rgb >> 16 & 0xFF) + ";" +
+           std::to_string(rgb >> 8 & 0xFF) + ";" + std::to_string(rgb & 0xFF);
+}
+
 }  // namespace
+
+void caps_use_rgb(frame_caps& c, const uint32_t colours[16], bool direct) {
+    c.ncolours = std::max(c.ncolours, 16);
+    for (int i = 0; i < 16; ++i) c.setaf[i] = "\x1b[" + rgb_param(38, colours[i], direct) + "m";
+    for (int i = 0; i < 8; ++i) c.setab[i] = "\x1b[" + rgb_param(48, colours[i], direct) + "m";
+    join_sgr(c);
+}
 
 void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colorterm,
                std::string& enacs) {

@@ -5,6 +5,7 @@
 
 #include "screen/pc/term/frame.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vr {
@@ -15,5 +16,11 @@ namespace vr {
 // cursor moves in c read the current description when called.
 void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colorterm,
                std::string& enacs);
+
+// Makes c send each of the 16 colours as its value in colours (0xRRGGBB, ANSI order):
+// direct colour (SGR 38;2 and 48;2) when direct, else the nearest of the 256 indexed
+// colours (SGR 38;5 and 48;5) that the theme does not change. Bright colours are then
+// colours, never bold.
+void caps_use_rgb(frame_caps& c, const uint32_t colours[16], bool direct);
 
 }  // namespace vr

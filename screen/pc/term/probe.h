@@ -28,6 +28,7 @@ struct probe_asked {
     bool utf8;            // glyphs go out as UTF-8: only then is the glyph's width asked
     int cols;             // the terminal's width, for the repeat past the last column
     char32_t glyph;       // a glyph of "ambiguous" East Asian width that fills the screen
+    bool palette;         // ask for the 16 colours of the terminal's palette
 };
 
 // What the answers said. Without an answer, what the terminal surely does.
@@ -38,6 +39,8 @@ struct term_found {
     bool rep_wraps;         // a repeat goes on past the last column (only with rep_ascii)
     bool keyboard_protocol; // it answered CSI ? u: its keys may come as CSI u
     bool answers_queries;   // it answered the device attributes query, late or not
+    uint32_t palette[16];   // its colours as 0xRRGGBB, ANSI order, where known
+    unsigned palette_known; // bit n: colour n was answered
 };
 
 // The bytes of the whole batch, in one string. Pure.

@@ -8,6 +8,7 @@
 #include "screen/pc/term/input.h"
 #include "screen/pc/term/loop.h"
 #include "screen/pc/term/output.h"
+#include "screen/pc/term/palette.h"
 #include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
 #include "screen/pc/term/spawn.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <langinfo.h>
 #include <string>
 #include <unistd.h>
@@ -118,12 +120,41 @@ void read_caps(bool utf8, bool keyboard_protocol, bool mouse_can) {
     output_set_modes(display_caps(), enacs, keyboard_protocol, mouse_can);
 }
 
+bool env_is(const char* name, std::initializer_list<const char*> values) {
+    const char* v = std::getenv(name);
+    if (v == nullptr) return false;
+    for (const char* w : values)
+        if (std::strcmp(v, w) == 0) return true;
+    return false;
+}
+
+// The terminal takes colours by value: direct colour where its description or
+// COLORTERM says so, else 256 indexed ones where it has them; 0 neither.
+constexpr int takes_no_values = 0, takes_indexed = 1, takes_direct = 2;
+int colour_values_taken() {
+    if (ti_flag("RGB") || ti_flag("Tc") || env_is("COLORTERM", {"truecolor", "24bit"})) return takes_direct;
+    return ti_num("colors") >= 256 ? takes_indexed : takes_no_values;
+}
+
+// Whether the screens go out in the PC's own colours: as set, or, left to the terminal,
+// where its whole palette came and is far from the PC's for the screen's attributes.
+bool pc_colours_wanted(const term_screen& screen, const term_found& f) {
+    if (screen.colours != colours_auto) return screen.colours == colours_pc;
+    if (f.palette_known != 0xFFFF) return false;
+    return contrast_kept(f.palette, screen.attrs, screen.nattrs, nullptr) < far_contrast_kept;
+}
+
 // The start's one round trip (probe.h). A terminal that draws the screen's fill glyph
 // two cells wide would break the 80-column layout, so the screen is then drawn as
 // without UTF-8: the line-drawing set and ASCII stand-ins. The keyboard protocol,
-// where the terminal speaks it, is pushed while we hold the terminal.
-void ask_terminal(bool utf8, uint8_t fill_char, bool mouse_can) {
-    const probe_asked asked{utf8, display_place().cols, cp437_unicode[fill_char]};
+// where the terminal speaks it, is pushed while we hold the terminal. The palette is
+// asked only where it decides something: colours left to the terminal that can take
+// them by value, and not on the Linux console, whose colours are the PC's own and which
+// would show the question.
+void ask_terminal(const term_screen& screen, bool utf8, bool mouse_can) {
+    const int values = colour_values_taken();
+    const bool palette = screen.colours == colours_auto && values != takes_no_values && !term_is("linux");
+    const probe_asked asked{utf8, display_place().cols, cp437_unicode[screen.fill_char], palette};
     std::string typed;
     const term_found& f = probe_ask(asked, typed);
     input_decode(reinterpret_cast<const unsigned char*>(typed.data()), typed.size(), mono_ms());
@@ -136,6 +167,8 @@ void ask_terminal(bool utf8, uint8_t fill_char, bool mouse_can) {
     caps.rep_ascii = f.rep_ascii;
     caps.rep_glyph = f.rep_glyph && !wide;
     caps.rep_wraps = f.rep_wraps;
+    if (values != takes_no_values && pc_colours_wanted(screen, f))
+        caps_use_rgb(caps, pc_palette, values == takes_direct);
     input_deliver();
 }
 
@@ -171,7 +204,7 @@ int term_start(const term_screen& screen, char* why, std::size_t room) noexcept 
     pc_use(&term_backend);
     handover_start();
     display_read_size();
-    ask_terminal(utf8, screen.fill_char, mouse_can);
+    ask_terminal(screen, utf8, mouse_can);
     return 0;
 }
 

@@ -16,12 +16,24 @@
 
 namespace vr {
 
+// How the PC colours go out. colours_terminal: as the 16 ANSI colours, whatever the
+// terminal's theme makes of them. colours_pc: as the PC's own values, where the terminal
+// takes 256 or direct colours (else as the 16). colours_auto: as the PC's values where
+// the terminal's palette, asked at start, is far from the PC's for the screen's
+// attributes (palette.h), else as the 16.
+constexpr int colours_auto = 0;
+constexpr int colours_pc = 1;
+constexpr int colours_terminal = 2;
+
 // What the program draws, as far as the terminal must know it.
 struct term_screen {
     int rows_needed;      // PC rows from the top that hold more than background: a
                           // terminal of fewer rows shows a notice instead (24 or 25)
     uint8_t fill_char;    // the code page 437 character most cells are drawn in; where
                           // the terminal draws it two cells wide, no UTF-8 is sent
+    const unsigned char* attrs;   // the attributes the screens draw in
+    std::size_t nattrs;
+    int colours;          // colours_auto, colours_pc or colours_terminal
 };
 
 // Takes the terminal and makes it the PC back end (pc_use). 0, or -1 with a one-line
