@@ -63,13 +63,14 @@ TEST(glyphs, BrightColoursAreColoursWhereTheTerminalHasThem) {
         {"ansi", 8, true, false, true},              // a VTE terminal under another name
         {"ansi", 8, false, true, true},              // COLORTERM set
         {"ansi", 8, false, false, false},
+        {"mlterm", 8, false, false, true},           // its entry says 8; it has 16
         {"vt220", 0, false, false, false},
         {"linux", 8, false, false, false},           // the console: bold is its bright
         {"linux", 8, true, true, false},             // whatever it was handed down
         {"linux-16color", 16, false, false, true},   // its description says 16
         {"vt100", 16, false, false, true},
         {nullptr, 8, false, false, false},
-        {nullptr, 8, true, false, true},
+        {nullptr, 8, true, false, true},             // VTE_VERSION or MLTERM set
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << (k.term ? k.term : "(no TERM)") << " colors " << k.colors

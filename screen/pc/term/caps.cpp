@@ -62,7 +62,7 @@ void caps_use_rgb(frame_caps& c, const uint32_t colours[16], bool direct) {
     join_sgr(c);
 }
 
-void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colorterm,
+void caps_read(frame_caps& c, bool utf8, const char* term, bool family_env, bool colorterm,
                std::string& enacs) {
     c = frame_caps{};
     c.cup = cup_string;
@@ -75,7 +75,7 @@ void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colort
     c.ncolours = colors < 8 ? 0 : colors;
     // A description that says 8 for a terminal that has 16 gets the bright colours
     // written out: its setaf knows only 0-7.
-    if (sixteen_colours(term, colors, vte, colorterm)) c.ncolours = std::max(c.ncolours, 16);
+    if (sixteen_colours(term, colors, family_env, colorterm)) c.ncolours = std::max(c.ncolours, 16);
     for (int i = 0; i < 16 && i < c.ncolours; ++i) {
         if (i < colors)
             c.setaf[i] = ti_parm("setaf", i);

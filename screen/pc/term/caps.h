@@ -10,11 +10,11 @@
 
 namespace vr {
 
-// Fills c for the current description: utf8 glyphs or the line-drawing set; term, vte
+// Fills c for the current description: utf8 glyphs or the line-drawing set; term, family_env
 // and colorterm decide whether a description of 8 colours stands for a terminal of 16.
 // enacs gets the string that makes the line-drawing set available ("" in UTF-8). The
 // cursor moves in c read the current description when called.
-void caps_read(frame_caps& c, bool utf8, const char* term, bool vte, bool colorterm,
+void caps_read(frame_caps& c, bool utf8, const char* term, bool family_env, bool colorterm,
                std::string& enacs);
 
 // Makes c send each of the 16 colours as its value in colours (0xRRGGBB, ANSI order):

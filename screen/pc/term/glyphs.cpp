@@ -55,17 +55,17 @@ char cp437_acs(uint8_t code) noexcept {
     }
 }
 
-bool sixteen_colours(const char* term, int colors, bool vte, bool colorterm) noexcept {
+bool sixteen_colours(const char* term, int colors, bool family_env, bool colorterm) noexcept {
     if (colors >= 16) return true;
     if (colors < 8) return false;
     const std::string_view name = term != nullptr ? term : "";
-    // The Linux console has 8, and bold is its bright; VTE_VERSION or COLORTERM there
-    // were only handed down from the terminal the session was started in.
+    // The Linux console has 8, and bold is its bright; VTE_VERSION, MLTERM or COLORTERM
+    // there were only handed down from the terminal the session was started in.
     if (name.starts_with("linux")) return false;
-    if (vte || colorterm) return true;
-    // xterm and rxvt have 16 whatever TERM says; tmux and screen pass them on, or map
-    // them for the terminal they run in.
-    for (const std::string_view family : {"xterm", "rxvt", "tmux", "screen"})
+    if (family_env || colorterm) return true;
+    // xterm, rxvt and mlterm have 16 whatever TERM says; tmux and screen pass them on,
+    // or map them for the terminal they run in.
+    for (const std::string_view family : {"xterm", "rxvt", "mlterm", "tmux", "screen"})
         if (name.starts_with(family)) return true;
     return false;
 }

@@ -19,10 +19,11 @@ char cp437_acs(uint8_t code) noexcept;
 constexpr std::array<short, 8> pc_to_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Whether the terminal draws foreground colours 8-15 (SGR 90-97), from TERM (may be
-// null), the description's colour count, and whether VTE_VERSION and COLORTERM are set:
+// null), the description's colour count, whether the environment names a family that
+// has them (family_env: VTE_VERSION or MLTERM is set) and whether COLORTERM is set:
 // true where the description says 16 or more, and for the families that have them though
 // their descriptions say 8. false means bright is drawn as bold, which smears text and
 // stripes the shades in a bitmap font, so it is kept for terminals with only 8.
-bool sixteen_colours(const char* term, int colors, bool vte, bool colorterm) noexcept;
+bool sixteen_colours(const char* term, int colors, bool family_env, bool colorterm) noexcept;
 
 }  // namespace vr

@@ -94,6 +94,11 @@ constexpr pc_backend term_backend = {
 
 bool term_is(const char* prefix) { return term_name.rfind(prefix, 0) == 0; }
 
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
 // The Linux console reports nothing without a pointer daemon, whatever its description
 // says; other terminals say so in terminfo, or are of a family known to report.
 bool terminal_reports_mouse() {
@@ -112,11 +117,9 @@ bool open_description() {
 
 // The frame writer's caps for utf8 or not, and the mode strings that go with them.
 void read_caps(bool utf8, bool keyboard_protocol, bool mouse_can) {
-    const char* vte = std::getenv("VTE_VERSION");
-    const char* colorterm = std::getenv("COLORTERM");
     std::string enacs;
-    caps_read(display_caps(), utf8, term_set ? term_name.c_str() : nullptr, vte != nullptr && *vte != '\0',
-              colorterm != nullptr && *colorterm != '\0', enacs);
+    caps_read(display_caps(), utf8, term_set ? term_name.c_str() : nullptr,
+              env_set("VTE_VERSION") || env_set("MLTERM"), env_set("COLORTERM"), enacs);
     output_set_modes(display_caps(), enacs, keyboard_protocol, mouse_can);
 }
 
