@@ -50,16 +50,9 @@ trap 'exit 1' INT TERM HUP
 start=$SECONDS
 failures=0
 
-# wait_until TENTHS COMMAND...: polls every 0.1 s.
-wait_until() {
-    local n=$1 i
-    shift
-    for ((i = 0; i < n; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
+# wait_until TENTHS COMMAND...
+# shellcheck source=tests/e2e/wait.sh
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # --- the X server -----------------------------------------------------------------------
 
