@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end cases that need a terminal we control byte by byte.
 
-Usage: pty_cases.py /abs/path/to/veririre /abs/path/to/veririre_probe [CASE...]
+Usage: pty_cases.py /path/to/veririre /path/to/veririre_probe [CASE...]
 (bench/terminal_path.py uses the same harness for its figures.)
 
 Each run gets a pseudo-terminal of its own. The harness plays the terminal: it reads what
@@ -10,29 +10,46 @@ attributes queries as a terminal would (or not at all), resizes it and sends it
 signals; the screen is read back through pyte, a terminal emulator library. The program
 runs in a process group of its own under a small parent in the same session, as a job
 of an interactive shell would, so that Ctrl-Z can really stop it.
+
+The harness has threads (a reader for each run), so it never forks itself: a forked copy
+of a threaded process may find a lock held by a thread that is not there. It starts the
+parent with subprocess, which runs no Python between fork and exec; the parent is this
+file again (job()), a process of one thread, which may fork as a shell does.
 """
 
-import errno
 import fcntl
+import json
 import os
 import re
+import resource
 import select
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
 import threading
 import time
+import traceback
 
 import pyte
 
 PROGRAM = PROBE = None                        # set by main, or by a caller of the harness
-WORK = tempfile.mkdtemp(prefix="veririre-pty.")
+WORK = None                                   # the runs' directories, made by the first run
+HERE = os.path.abspath(__file__)
 SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"
 TITLE_BACK = b"\x1b[23;0;0t"                 # the rest of xterm's rmcup: its title back
 DA_QUERY = b"\x1b[c"
+WAIT = 20.0                                   # seconds: the bound of a wait for what must come
+
+
+def work():
+    global WORK
+    if WORK is None:
+        WORK = tempfile.mkdtemp(prefix="veririre-pty.")
+    return WORK
 
 
 def signal_to(run, sig):
@@ -48,6 +65,71 @@ def write_script(path, text):
     os.chmod(path, 0o755)
 
 
+def poll(ready, timeout=WAIT, every=0.02):
+    """True as soon as ready() is, False if it is not within timeout seconds."""
+    until = time.time() + timeout
+    while True:
+        if ready():
+            return True
+        if time.time() >= until:
+            return False
+        time.sleep(every)
+
+
+def job(spec):
+    """The parent of one run, as a shell is of its job; started by Run in a session of its
+    own. It makes the pty that session's controlling terminal, starts the program in a
+    process group of its own in the foreground and says on standard output "pid N", then,
+    once the program has ended, "status N" (ended by signal n: 128 + n)."""
+    slave, argv, env = spec["slave"], spec["argv"], spec["env"]
+    fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setpgid(0, 0)
+            # In the foreground before it runs: a program started in the background stops
+            # at its first change to the terminal's modes, and nobody would continue it.
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+            os.tcsetpgrp(slave, os.getpid())
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            if slave > 2:
+                os.close(slave)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            # Every disposition as a fresh shell gives it, whatever the harness was started
+            # with (a background job of a script has SIGINT and SIGQUIT ignored), but those
+            # the run asks to be ignored at start; exec keeps only the ignored ones.
+            for sig in signal.valid_signals():
+                if sig not in (signal.SIGKILL, signal.SIGSTOP):
+                    try:
+                        signal.signal(sig, signal.SIG_IGN if sig in spec["ignore"] else signal.SIG_DFL)
+                    except (OSError, ValueError):
+                        pass
+            os.chdir(spec["dir"])
+            signal.pthread_sigmask(signal.SIG_SETMASK, set())
+            os.execve(argv[0], argv, env)
+        except BaseException as e:
+            os.write(2, ("cannot start %s: %s\r\n" % (argv[0], e)).encode())
+        finally:
+            os._exit(127)
+    try:
+        os.setpgid(pid, pid)
+    except OSError:                            # the child has done it and gone on to exec
+        pass
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    try:
+        os.tcsetpgrp(slave, pid)
+    except OSError:                            # it has ended already
+        pass
+    os.write(1, b"pid %d\n" % pid)
+    while True:
+        _, st = os.waitpid(pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(st):
+            break
+    code = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
+    os.write(1, b"status %d\n" % code)
+
+
 class Run:
     """One program on a pty of its own, with the harness as its terminal."""
 
@@ -55,7 +137,7 @@ class Run:
                  ignore=(), setup=None, on_output=None, answer_delay=0.0, answer_cols=None,
                  keyboard=None):
         self.name = name
-        self.dir = os.path.join(WORK, name)
+        self.dir = os.path.join(work(), name)
         os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
         self.rows, self.cols = rows, cols
         self.answer_col = answer_col          # the column a position report gives
@@ -67,8 +149,11 @@ class Run:
         self.out = bytearray()
         self.reading = threading.Event()
         self.reading.set()
+        self.done = False                     # all the program wrote is in out: reading ends
         self.lock = threading.Lock()
         self.scanned = 0
+        self.status = None
+        self.said = b""                       # what the parent said, not yet taken
         self.master, self.slave = os.openpty()
         self.resize(rows, cols)
         if setup:
@@ -77,68 +162,73 @@ class Run:
         full_env = {"PATH": os.path.join(self.dir, "bin") + ":/usr/bin:/bin", "TERM": "xterm-256color",
                     "LANG": "C.UTF-8", "HOME": self.dir, "ASAN_OPTIONS": "detect_leaks=0"}
         full_env.update(env or {})
-        pid_pipe = os.pipe()
-        self.parent = os.fork()
-        if self.parent == 0:
-            self._child(argv, full_env, ignore, pid_pipe)
-        os.close(pid_pipe[1])
-        self.pid = int(os.read(pid_pipe[0], 32).decode())
-        os.close(pid_pipe[0])
-        self.status = None
+        spec = {"slave": self.slave, "argv": list(argv), "env": full_env, "dir": self.dir,
+                "ignore": [int(s) for s in ignore]}
+        self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(spec)],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       pass_fds=(self.slave,), start_new_session=True)
+        said = self._parent_says(WAIT)
+        if not said or not said.startswith("pid "):
+            self.kill()
+            raise RuntimeError("%s: the parent never said the pid (%r, exit %s)"
+                               % (name, said, self.parent.poll()))
+        self.pid = int(said.split()[1])
         threading.Thread(target=self._read, daemon=True).start()
 
-    def _child(self, argv, env, ignore, pid_pipe):
-        try:
-            os.setsid()
-            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-            os.close(self.master)
-            pid = os.fork()
-            if pid == 0:
-                os.setpgid(0, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(self.slave, fd)
-                import resource
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-                for sig in (signal.SIGPIPE, signal.SIGXFSZ):   # Python ignores these
-                    signal.signal(sig, signal.SIG_DFL)
-                for sig in ignore:
-                    signal.signal(sig, signal.SIG_IGN)
-                os.chdir(self.dir)
-                os.execve(argv[0], argv, env)
-            os.setpgid(pid, pid)
-            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-            os.tcsetpgrp(self.slave, pid)
-            os.write(pid_pipe[1], str(pid).encode())
-            # The parent stays, as a shell would, until the program has ended; it hands
-            # the status on as its own exit code (signal n: 128 + n).
-            while True:
-                _, st = os.waitpid(pid, os.WUNTRACED)
-                if os.WIFSTOPPED(st):
-                    continue
-                code = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
-                with open(os.path.join(self.dir, "status"), "w") as f:
-                    f.write("%d\n" % code)
-                os._exit(0)
-        finally:
-            os._exit(1)
+    def _parent_says(self, timeout):
+        """The parent's next line, or None: none within timeout seconds, or it has gone."""
+        fd = self.parent.stdout.fileno()
+        until = time.time() + timeout
+        while b"\n" not in self.said:
+            left = until - time.time()
+            if left <= 0:
+                return None
+            r, _, _ = select.select([fd], [], [], left)
+            if r:
+                data = os.read(fd, 256)
+                if not data:
+                    return None
+                self.said += data
+        line, _, self.said = self.said.partition(b"\n")
+        return line.decode()
 
     def _read(self):
-        while True:
-            self.reading.wait()
+        while not self.done:
+            if not self.reading.wait(0.05):
+                continue
             try:
                 r, _, _ = select.select([self.master], [], [], 0.05)
-                if not r:
-                    continue
-                data = os.read(self.master, 65536)
             except OSError:
                 return
-            if not data:
-                return
+            if not r:
+                continue
+            # Read under the lock: whoever holds it and finds nothing to read knows all
+            # that has been read is in out.
             with self.lock:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
                 self.out += data
                 self._answer()
             if self.on_output:
                 self.on_output(self, data)
+
+    def _drain(self):
+        """Once the program has ended: waits until the reader has taken all it wrote. (The
+        kernel hands a pty's bytes on to the reading side by a worker of its own, and a
+        poll of the master waits for that.)"""
+        def empty():
+            if not self.reading.is_set():
+                return True                   # a stalled terminal: the case reads later
+            with self.lock:
+                r, _, _ = select.select([self.master], [], [], 0)
+                if not r:
+                    self.done = True
+                return not r
+        return poll(empty, every=0.01)
 
     def _answer(self):
         """Answers the queries in what arrived, as the terminal would."""
@@ -200,16 +290,20 @@ class Run:
             time.sleep(0.05)
         return False
 
-    def ended(self, timeout=10.0):
-        path = os.path.join(self.dir, "status")
-        until = time.time() + timeout
-        while time.time() < until:
-            if os.path.exists(path) and os.path.getsize(path) > 0:
-                with open(path) as f:
-                    self.status = int(f.read())
-                return True
-            time.sleep(0.01)
-        return False
+    def ended(self, timeout=WAIT):
+        """True once the program has ended (its status in self.status) and all it wrote
+        has been read; False if it is still running after timeout seconds."""
+        if self.status is None:
+            said = self._parent_says(timeout)
+            if not said or not said.startswith("status "):
+                return False
+            self.status = int(said.split()[1])
+            try:
+                self.parent.wait(WAIT)
+            except subprocess.TimeoutExpired:
+                pass
+        self._drain()
+        return True
 
     def written(self):
         with open("/proc/%d/io" % self.pid) as f:
@@ -269,11 +363,17 @@ class Run:
         return why
 
     def kill(self):
-        for pid in (self.pid, self.parent):
+        if self.status is None and getattr(self, "pid", None):
             try:
-                os.kill(pid, signal.SIGKILL)
+                os.kill(self.pid, signal.SIGKILL)
             except OSError:
                 pass
+        self.parent.kill()
+        try:
+            self.parent.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            pass
+        self.done = True
         self.reading.set()
 
 
@@ -691,18 +791,25 @@ CASES = {
 
 def main():
     global PROGRAM, PROBE
-    PROGRAM, PROBE = sys.argv[1], sys.argv[2]
+    PROGRAM, PROBE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
     t0 = time.time()
     try:
         for name, fn in CASES.items():
             if not wanted or name in wanted:
-                fn()
+                try:
+                    fn()
+                except Exception:
+                    check(name, False, "the harness failed:\n" + traceback.format_exc())
     finally:
-        shutil.rmtree(WORK, ignore_errors=True)
+        if WORK:
+            shutil.rmtree(WORK, ignore_errors=True)
     print("pty cases: %d failed, %.1f s" % (len(failures), time.time() - t0))
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if sys.argv[1:2] == ["--job"]:
+        job(json.loads(sys.argv[2]))
+    else:
+        sys.exit(main())
