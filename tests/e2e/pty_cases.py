@@ -152,6 +152,7 @@ class Run:
         self.done = False                     # all the program wrote is in out: reading ends
         self.lock = threading.Lock()
         self.scanned = 0
+        self.replies_due = 0                  # answers held back by answer_delay
         self.status = None
         self.said = b""                       # what the parent said, not yet taken
         self.master, self.slave = os.openpty()
@@ -258,9 +259,15 @@ class Run:
 
     def reply(self, data):
         if self.answer_delay:
-            threading.Timer(self.answer_delay, self.send, [data]).start()
+            self.replies_due += 1             # under the lock, as _answer runs
+            threading.Timer(self.answer_delay, self._late_reply, [data]).start()
         else:
             self.send(data)
+
+    def _late_reply(self, data):
+        self.send(data)
+        with self.lock:
+            self.replies_due -= 1
 
     def send(self, data):
         os.write(self.master, data)
@@ -282,13 +289,8 @@ class Run:
     def text(self, since=0):
         return "\n".join(self.screen(since).display)
 
-    def wait_text(self, text, timeout=10.0):
-        until = time.time() + timeout
-        while time.time() < until:
-            if text in self.text():
-                return True
-            time.sleep(0.05)
-        return False
+    def wait_text(self, text, timeout=WAIT):
+        return poll(lambda: text in self.text(), timeout, 0.05)
 
     def ended(self, timeout=WAIT):
         """True once the program has ended (its status in self.status) and all it wrote
@@ -313,16 +315,16 @@ class Run:
         return 0
 
     def stall(self):
-        """Stops reading and makes the program draw until it cannot write any more: its
-        written count stands still while resizes ask for full repaints (but for the byte
-        each signal handler writes to wake the program's loop)."""
+        """Stops reading and makes the program draw until it cannot write any more: asleep,
+        its written count stands still while resizes ask for full repaints (but for the
+        byte each signal handler writes to wake the program's loop)."""
         self.reading.clear()
         still, last = 0, -1
-        for i in range(200):
+        for i in range(400):
             self.resize(25 + i % 2, 80)
             time.sleep(0.05)
             now = self.written()
-            still = still + 1 if 0 <= now - last <= 2 else 0
+            still = still + 1 if 0 <= now - last <= 2 and self.state() == "S" else 0
             last = now
             if still >= 3:
                 return True
@@ -334,6 +336,19 @@ class Run:
                 return f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             return "gone"
+
+    def pending(self, sigs):
+        """Those of sigs sent to the program and not yet delivered (an ignored one never
+        is pending: it is dropped as it is sent)."""
+        mask = 0
+        try:
+            with open("/proc/%d/status" % self.pid) as f:
+                for line in f:
+                    if line.startswith(("SigPnd:", "ShdPnd:")):
+                        mask |= int(line.split()[1], 16)
+        except OSError:
+            return []
+        return [s for s in sigs if mask >> (s - 1) & 1]
 
     def cpu_and_wakeups(self):
         with open("/proc/%d/stat" % self.pid) as f:
@@ -424,17 +439,26 @@ def case_signal_burst():
         if i % 10 == 9:
             time.sleep(0.002)
     run.resize(31, 100)
-    time.sleep(1.0)
+    want_row, want_col = row0 + 3, col0 + 10
+
+    def line():
+        scr = run.screen()
+        return scr.display[want_row] if want_row < len(scr.display) else ""
+    placed = poll(lambda: line()[want_col:want_col + 5] == "From:", every=0.1)
+    # Done with the burst once it has been still a while; then 2 s in which it must stay so.
+    counts = [run.cpu_and_wakeups()]
+
+    def still():
+        time.sleep(0.2)
+        counts.append(run.cpu_and_wakeups())
+        return counts[-1] == counts[-2]
+    poll(still, every=0)
     t0, w0 = run.cpu_and_wakeups()
     time.sleep(2.0)
     t1, w1 = run.cpu_and_wakeups()
-    scr = run.screen()
-    want_row, want_col = row0 + 3, col0 + 10
-    line = scr.display[want_row] if want_row < len(scr.display) else ""
-    placed = line[want_col:want_col + 5] == "From:"
     check("burst: idle afterwards", w1 == w0 and t1 - t0 <= 1,
           "%d wake-ups, %d ticks of CPU in 2 s" % (w1 - w0, t1 - t0))
-    check("burst: the last size shown", placed, "row %d is %r" % (want_row, line))
+    check("burst: the last size shown", placed, "row %d is %r" % (want_row, line()))
     run.kill()
 
 
@@ -454,8 +478,8 @@ def case_ending_signals():
         signal_to(run, sig)
     for s, run in runs.items():
         sig = getattr(signal, "SIG" + s)
-        if not run.ended(5):
-            check("SIG%s" % s, False, "still running 5 s later (state %s)" % run.state())
+        if not run.ended():
+            check("SIG%s" % s, False, "still running %d s later (state %s)" % (WAIT, run.state()))
             run.kill()
             continue
         why = run.given_back()
@@ -468,16 +492,20 @@ def case_ignored_at_start():
     run = start("ignored", ignore=(signal.SIGHUP, signal.SIGINT))
     if not run.wait_text("From:"):
         return check("ignored", False, "From: never showed")
-    signal_to(run, signal.SIGHUP)
-    signal_to(run, signal.SIGINT)
-    time.sleep(0.5)
+    both = (signal.SIGHUP, signal.SIGINT)
+    for sig in both:
+        signal_to(run, sig)
+    delivered = poll(lambda: not run.pending(both))
+    run.send(b"x")                               # the loop has run since they came
+    typed = run.wait_text("From: X")
+    time.sleep(0.5)                              # and ends in no while after
     alive = not run.ended(0.1)
-    run.send(b"x")
-    typed = run.wait_text("From: X", 3)
-    check("SIGHUP and SIGINT ignored at start stay ignored", alive and typed,
-          "ended with %s" % run.status if not alive else "typing stopped:\n" + run.text())
+    why = ("ended with %s" % run.status if not alive else
+           "still pending: %s" % run.pending(both) if not delivered else
+           "typing stopped:\n" + run.text())
+    check("SIGHUP and SIGINT ignored at start stay ignored", alive and typed and delivered, why)
     signal_to(run, signal.SIGTERM)
-    run.ended(5)
+    run.ended()
 
 
 def case_stack_overflow():
@@ -485,7 +513,7 @@ def case_stack_overflow():
     if not run.wait_text("probe ready"):
         return check("stack overflow", False, "the probe never showed")
     run.send(b"o")
-    if not run.ended(10):
+    if not run.ended():
         run.kill()
         return check("stack overflow", False, "still running")
     why = run.given_back()
@@ -505,9 +533,10 @@ def case_nonblocking_terminal():
     def setup(run):
         fcntl.fcntl(run.slave, fcntl.F_SETFL, fcntl.fcntl(run.slave, fcntl.F_GETFL) | os.O_NONBLOCK)
         run.reading.clear()                      # the terminal is slow at first
+    t0 = time.time()
     run = start("nonblock", setup=setup)
-    time.sleep(0.5)
-    cleared = not nonblocking(run.slave)
+    cleared = poll(lambda: not nonblocking(run.slave))
+    time.sleep(max(0.0, t0 + 0.5 - time.time()))  # slow for half a second at least
     run.reading.set()
     ok = run.wait_text("From:")
     for i in range(6):                           # a few full repaints, read slowly
@@ -517,16 +546,20 @@ def case_nonblocking_terminal():
         run.reading.set()
         time.sleep(0.1)
     run.resize(25, 80)
-    time.sleep(0.5)
+    shade = "\u2591\u2591\u2591"
+
+    def rows_whole():
+        scr = run.screen()
+        return all(scr.display[r][:3] == shade and scr.display[r][-3:] == shade
+                   for r in (0, 1, 2, 20, 21, 22, 23, 24))
+    whole = poll(rows_whole, every=0.1)
     scr = run.screen()
-    rows_whole = all(scr.display[r][:3] == "\u2591\u2591\u2591" and scr.display[r][-3:] == "\u2591\u2591\u2591"
-                     for r in (0, 1, 2, 20, 21, 22, 23, 24))
     signal_to(run, signal.SIGTERM)
-    run.ended(5)
+    run.ended()
     why = run.given_back()
     if not cleared:
         why.append("O_NONBLOCK still set while the program held the terminal")
-    if not ok or not rows_whole:
+    if not ok or not whole:
         why.append("screen incomplete:\n" + "\n".join(scr.display))
     if not nonblocking(run.slave):
         why.append("O_NONBLOCK not put back")
@@ -543,7 +576,7 @@ def case_stalled_terminal():
         stuck = "stalled" if run.stall() else "never stalled"
         t0 = time.time()
         signal_to(run, getattr(signal, "SIG" + name))
-        ended = run.ended(5)
+        ended = run.ended()
         took = time.time() - t0
         modes = termios.tcgetattr(run.slave) == run.before
         run.reading.set()
@@ -564,14 +597,11 @@ def case_ctrl_z_never_on_normal_screen():
     for i in range(300):
         run.resize(25 + i % 2, 80 + i % 3)       # a frame on its way
         signal_to(run, signal.SIGTSTP)
-        until = time.time() + 3
-        while run.state() != "T" and time.time() < until:
-            time.sleep(0.001)
-        if run.state() == "T":
+        if poll(lambda: run.state() == "T", every=0.001):
             stops += 1
         signal_to(run, signal.SIGCONT)
     run.resize(25, 80)
-    time.sleep(0.5)
+    time.sleep(0.5)                              # for any late bytes to show
     data = run.output()
     leaks = []
     at = 0
@@ -587,12 +617,12 @@ def case_ctrl_z_never_on_normal_screen():
             leaks.append(between[:40])
         at = leave + 1
     run.send(b"z")
-    typed = run.wait_text("From: Z", 3)
+    typed = run.wait_text("From: Z")
     check("ctrl-z: %d stops, no frame bytes on the normal screen" % stops,
           not leaks and stops == 300 and typed,
           "%d hand-backs with bytes after leaving, e.g. %r; typing after: %s" % (len(leaks), leaks[:3], typed))
     signal_to(run, signal.SIGTERM)
-    run.ended(5)
+    run.ended()
 
 
 def case_reports_in_flight():
@@ -614,12 +644,12 @@ def case_reports_in_flight():
         return check("in flight", False, "the probe never showed")
     run.hold_da = run.started = True
     run.send(b"e")
-    ok = run.wait_text("edit.com gave 0", 5)
+    ok = run.wait_text("edit.com gave 0")
     run.hold_da = False
     path = os.path.join(run.dir, "editor.in")
     got = open(path, "rb").read() if os.path.exists(path) else b"?"
     run.send(b"q")
-    run.ended(5)
+    run.ended()
     check("reports in flight at hand-back never reach the started program",
           ok and run.reports_sent and got == b"",
           "editor read %r; reports sent %s; editor returned: %s" % (got, run.reports_sent, ok))
@@ -632,17 +662,19 @@ def case_late_answers():
               'dd bs=1 count=64 of="$PWD/editor.in" 2>/dev/null\nexit 0\n')
     run = probe("late-answers", editor_body=editor, answer_delay=0.4)
     shown = run.wait_text("probe ready")
-    time.sleep(1.0)
+    late = poll(lambda: run.replies_due == 0)    # all the start's answers have come, late
     run.send(b"a")
-    one_key = run.wait_text("key 1E61 count 1", 3)
+    one_key = run.wait_text("key 1E61 count 1")
     run.send(b"e")
-    ok = run.wait_text("edit.com gave 0", 8)
+    ok = run.wait_text("edit.com gave 0")
     path = os.path.join(run.dir, "editor.in")
     got = open(path, "rb").read() if os.path.exists(path) else b"?"
     run.send(b"q")
-    run.ended(5)
-    check("late answers: never keys, the hand-back waits for its answer", shown and one_key and ok and got == b"",
-          "first key counted as 1: %s; editor read %r:\n%s" % (one_key, got, run.text()))
+    run.ended()
+    check("late answers: never keys, the hand-back waits for its answer",
+          shown and late and one_key and ok and got == b"",
+          "answers all sent %s; first key counted as 1: %s; editor read %r:\n%s"
+          % (late, one_key, got, run.text()))
 
 
 def case_keyboard_protocol():
@@ -655,25 +687,23 @@ def case_keyboard_protocol():
             check("keyboard protocol " + how, False, "the probe never showed")
     for how, run in runs.items():
         run.send(b"\x1b[27u")                     # Esc, as such a terminal sends it
-        esc = run.wait_text("key 011B count 1", 3)
+        esc = run.wait_text("key 011B count 1")
         mark = len(run.output())
         if how == "exit":
             run.send(b"q")
         elif how == "editor":
             run.send(b"e")
-            run.wait_text("edit.com gave 0", 5)
+            run.wait_text("edit.com gave 0")
             run.send(b"q")
         elif how == "stop":
             signal_to(run, signal.SIGTSTP)
-            until = time.time() + 3
-            while run.state() != "T" and time.time() < until:
-                time.sleep(0.01)
+            poll(lambda: run.state() == "T", every=0.01)
             signal_to(run, signal.SIGCONT)
-            time.sleep(0.3)
+            poll(lambda: run.output().count(b"\x1b[>1u") >= 2)   # taken back
             run.send(b"q")
         else:
             signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
         data = run.output()
         after = data[mark:]
         pushes, pops = data.count(b"\x1b[>1u"), data.count(b"\x1b[<u")
@@ -697,7 +727,7 @@ def case_repeat_probe():
         check("repeat probe %s: the shade %s" % (name, "repeated" if after_shade else "never repeated"),
               shown and shade_rep == after_shade, "shade repeated: %s, %d bytes" % (shade_rep, len(frames)))
         signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
 
 
 def case_wide_glyphs():
@@ -717,7 +747,7 @@ def case_wide_glyphs():
               shown and utf8 == want_utf8 and (want_utf8 or b"\x1b(0" in frames),
               "shown %s, UTF-8 bytes %s" % (shown, utf8))
         signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
     check("glyphs: the same layout whatever the width", layouts["wide"] == layouts["narrow"] == layouts["silent"],
           repr(layouts))
 
@@ -744,12 +774,8 @@ def case_surround():
         return ""
 
     def settled(run, since):
-        until = time.time() + 5
-        why = wrong_cell(run, since)
-        while why and time.time() < until:
-            time.sleep(0.1)
-            why = wrong_cell(run, since)
-        return why
+        poll(lambda: not wrong_cell(run, since), every=0.1)
+        return wrong_cell(run, since)
 
     for term in ("xterm", "screen"):
         run = start("surround-" + term, rows=31, cols=100, env={"TERM": term})
@@ -769,7 +795,7 @@ def case_surround():
         check("surround (TERM=%s): black at 100x31 and after a resize to 90x28; bright without bold"
               % term, not why, "; ".join(why))
         signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
 
 
 CASES = {
