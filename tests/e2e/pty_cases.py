@@ -76,6 +76,73 @@ def poll(ready, timeout=WAIT, every=0.02):
         time.sleep(every)
 
 
+# Modes a terminal starts with off and a full-screen program may switch on: the terminal
+# is given back when each is off again. (what, DEC private modes, name the numbers)
+MODES_OFF = (("alternate screen", (47, 1047, 1049), False),
+             ("mouse reporting", (9, 1000, 1001, 1002, 1003, 1005, 1006, 1015, 1016), True),
+             ("focus reporting", (1004,), False),
+             ("bracketed paste", (2004,), False),
+             ("application cursor keys", (1,), False))
+# ...and those it starts with on: as wrong when left off.
+MODES_ON = (("cursor", (25,)), ("autowrap", (7,)))
+SETTINGS = re.compile(rb"\x1b\[\?([\d;]*)([hl])|\x1b\[([<>])(\d*)u|\x1b([=>])")
+
+
+def modes_left(data):
+    """What the bytes leave the terminal with, read in order: (left on, left off), each a
+    list of what in words. Unchanged modes are the terminal's own, as it started."""
+    dec, keyboard, keypad = {}, 0, False
+    for m in SETTINGS.finditer(data):
+        if m.group(2):
+            for p in m.group(1).split(b";"):
+                if p:
+                    dec[int(p)] = m.group(2) == b"h"
+        elif m.group(3) == b">":              # the keyboard protocol pushed
+            keyboard += 1
+        elif m.group(3) == b"<":              # ...and popped, n at a time
+            keyboard = max(0, keyboard - int(m.group(4) or 1))
+        else:
+            keypad = m.group(5) == b"="
+    left_on = []
+    for what, modes, numbers in MODES_OFF:
+        on = [str(n) for n in modes if dec.get(n) is True]
+        if on:
+            left_on.append(what + (" (%s)" % "/".join(on) if numbers else ""))
+    if keypad:
+        left_on.append("application keypad")
+    if keyboard:
+        left_on.append("the keyboard protocol (%d pushed)" % keyboard)
+    left_off = [what for what, modes in MODES_ON if any(dec.get(n) is False for n in modes)]
+    return left_on, left_off
+
+
+TERMIOS_FLAGS = (("IGNBRK", "BRKINT", "IGNPAR", "PARMRK", "INPCK", "ISTRIP", "INLCR", "IGNCR",
+                  "ICRNL", "IXON", "IXANY", "IXOFF", "IMAXBEL", "IUTF8"),
+                 ("OPOST", "ONLCR", "OCRNL", "ONOCR", "ONLRET"),
+                 ("CSIZE", "CSTOPB", "CREAD", "PARENB", "HUPCL", "CLOCAL"),
+                 ("ISIG", "ICANON", "ECHO", "ECHOE", "ECHOK", "ECHONL", "NOFLSH", "TOSTOP",
+                  "IEXTEN", "ECHOCTL", "ECHOKE"))
+
+
+def modes_changed(before, after):
+    """The terminal's modes that differ, in words ("" when none does)."""
+    said = []
+    for i, names in enumerate(TERMIOS_FLAGS):
+        diff = before[i] ^ after[i]
+        for name in names:
+            bit = getattr(termios, name, 0)
+            if diff & bit:
+                said.append(name + (" on" if after[i] & bit else " off"))
+                diff &= ~bit
+        if diff:
+            said.append("flags %#x of field %d" % (diff, i))
+    if before[4:6] != after[4:6]:
+        said.append("speed")
+    if before[6] != after[6]:
+        said.append("control characters")
+    return ", ".join(said)
+
+
 def job(spec):
     """The parent of one run, as a shell is of its job; started by Run in a session of its
     own. It makes the pty that session's controlling terminal, starts the program in a
@@ -362,19 +429,17 @@ class Run:
         return ticks, switches
 
     def given_back(self):
-        """The terminal as it was: modes, and full screen, reporting and paste left."""
+        """The terminal as it was: its modes, and each mode the program switched set as
+        the terminal had it. What is not, in words."""
         why = []
-        if termios.tcgetattr(self.slave) != self.before:
-            why.append("terminal modes differ from before the run")
-        tail = self.output()
-        last_in = tail.rfind(SMCUP)
-        last_out = tail.rfind(RMCUP)
-        if last_out < last_in:
-            why.append("full-screen mode not left at the end")
-        end = tail[last_in:]
-        for mode, what in ((b"\x1b[?1000l", "mouse reporting"), (b"\x1b[?2004l", "bracketed paste")):
-            if mode not in end:
-                why.append(what + " not switched off")
+        changed = modes_changed(self.before, termios.tcgetattr(self.slave))
+        if changed:
+            why.append("terminal modes left changed: " + changed)
+        left_on, left_off = modes_left(self.output())
+        if left_on:
+            why.append("left on: " + ", ".join(left_on))
+        if left_off:
+            why.append("left off: " + ", ".join(left_off))
         return why
 
     def kill(self):
@@ -483,9 +548,12 @@ def case_ending_signals():
             run.kill()
             continue
         why = run.given_back()
-        if run.status != 128 + sig:
-            why.append("status %d, not %d" % (run.status, 128 + sig))
-        check("SIG%s: terminal given back, status %d" % (s, 128 + sig), not why, "; ".join(why))
+        if run.status == 128 + sig:
+            said = "ended by SIG%s with status %d but %s" % (s, run.status, "; ".join(why))
+        else:
+            said = "; ".join(["ended with status %d, not %d" % (run.status, 128 + sig)] + why)
+            why.append(said)
+        check("SIG%s: terminal given back, status %d" % (s, 128 + sig), not why, said)
 
 
 def case_ignored_at_start():
@@ -578,11 +646,12 @@ def case_stalled_terminal():
         signal_to(run, getattr(signal, "SIG" + name))
         ended = run.ended()
         took = time.time() - t0
-        modes = termios.tcgetattr(run.slave) == run.before
+        changed = modes_changed(run.before, termios.tcgetattr(run.slave))
         run.reading.set()
         check("stalled terminal (%s): SIG%s ends it, modes back" % (stuck, name),
-              ended and modes and run.status == 128 + getattr(signal, "SIG" + name),
-              "ended=%s after %.2f s, status %s, modes back %s" % (ended, took, run.status, modes))
+              ended and not changed and run.status == 128 + getattr(signal, "SIG" + name),
+              "ended=%s after %.2f s, status %s, modes left changed: %s"
+              % (ended, took, run.status, changed or "none"))
         if not ended:
             run.kill()
 
