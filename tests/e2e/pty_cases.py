@@ -20,6 +20,7 @@ file again (job()), a process of one thread, which may fork as a shell does.
 import fcntl
 import json
 import os
+import queue
 import re
 import resource
 import select
@@ -220,6 +221,7 @@ class Run:
         self.lock = threading.Lock()
         self.scanned = 0
         self.replies_due = 0                  # answers held back by answer_delay
+        self.late = queue.Queue()             # ...in the order asked: (when due, bytes)
         self.status = None
         self.said = b""                       # what the parent said, not yet taken
         self.master, self.slave = os.openpty()
@@ -242,6 +244,8 @@ class Run:
                                % (name, said, self.parent.poll()))
         self.pid = int(said.split()[1])
         threading.Thread(target=self._read, daemon=True).start()
+        if answer_delay:
+            threading.Thread(target=self._answer_late, daemon=True).start()
 
     def _parent_says(self, timeout):
         """The parent's next line, or None: none within timeout seconds, or it has gone."""
@@ -327,14 +331,22 @@ class Run:
     def reply(self, data):
         if self.answer_delay:
             self.replies_due += 1             # under the lock, as _answer runs
-            threading.Timer(self.answer_delay, self._late_reply, [data]).start()
+            self.late.put((time.time() + self.answer_delay, data))
         else:
             self.send(data)
 
-    def _late_reply(self, data):
-        self.send(data)
-        with self.lock:
-            self.replies_due -= 1
+    def _answer_late(self):
+        """Sends the answers held back, each when due: late, and in order, as a terminal
+        at the far end of a slow link answers."""
+        while not self.done:
+            try:
+                due, data = self.late.get(timeout=0.1)
+            except queue.Empty:
+                continue
+            time.sleep(max(0.0, due - time.time()))
+            self.send(data)
+            with self.lock:
+                self.replies_due -= 1
 
     def send(self, data):
         os.write(self.master, data)
