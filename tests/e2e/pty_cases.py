@@ -54,8 +54,12 @@ def work():
 
 
 def signal_to(run, sig):
+    """Sends sig to the program, if it has not ended: through a descriptor of the process,
+    which a later process given the same pid is not."""
+    if run.pidfd is None:
+        return
     try:
-        os.kill(run.pid, sig)
+        signal.pidfd_send_signal(run.pidfd, sig)
     except ProcessLookupError:
         pass
 
@@ -223,6 +227,7 @@ class Run:
         self.replies_due = 0                  # answers held back by answer_delay
         self.late = queue.Queue()             # ...in the order asked: (when due, bytes)
         self.status = None
+        self.pidfd = None                     # the program, whatever its pid comes to mean
         self.said = b""                       # what the parent said, not yet taken
         self.master, self.slave = os.openpty()
         self.resize(rows, cols)
@@ -243,6 +248,10 @@ class Run:
             raise RuntimeError("%s: the parent never said the pid (%r, exit %s)"
                                % (name, said, self.parent.poll()))
         self.pid = int(said.split()[1])
+        try:                                  # at once: the pid is the program's till reaped
+            self.pidfd = os.pidfd_open(self.pid)
+        except ProcessLookupError:
+            self.pidfd = None
         threading.Thread(target=self._read, daemon=True).start()
         if answer_delay:
             threading.Thread(target=self._answer_late, daemon=True).start()
@@ -455,11 +464,7 @@ class Run:
         return why
 
     def kill(self):
-        if self.status is None and getattr(self, "pid", None):
-            try:
-                os.kill(self.pid, signal.SIGKILL)
-            except OSError:
-                pass
+        signal_to(self, signal.SIGKILL)
         self.parent.kill()
         try:
             self.parent.wait(WAIT)
