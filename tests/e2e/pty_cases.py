@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end cases that need a terminal we control byte by byte.
 
-Usage: pty_cases.py /abs/path/to/veririre /abs/path/to/veririre_probe [CASE...]
+Usage: pty_cases.py /path/to/veririre /path/to/veririre_probe [CASE...]
 (bench/terminal_path.py uses the same harness for its figures.)
 
 Each run gets a pseudo-terminal of its own. The harness plays the terminal: it reads what
@@ -10,34 +10,56 @@ attributes queries as a terminal would (or not at all), resizes it and sends it
 signals; the screen is read back through pyte, a terminal emulator library. The program
 runs in a process group of its own under a small parent in the same session, as a job
 of an interactive shell would, so that Ctrl-Z can really stop it.
+
+The harness has threads (a reader for each run), so it never forks itself: a forked copy
+of a threaded process may find a lock held by a thread that is not there. It starts the
+parent with subprocess, which runs no Python between fork and exec; the parent is this
+file again (job()), a process of one thread, which may fork as a shell does.
 """
 
-import errno
 import fcntl
+import json
 import os
+import queue
 import re
+import resource
 import select
 import shutil
 import signal
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
 import threading
 import time
+import traceback
 
 import pyte
 
 PROGRAM = PROBE = None                        # set by main, or by a caller of the harness
-WORK = tempfile.mkdtemp(prefix="veririre-pty.")
+WORK = None                                   # the runs' directories, made by the first run
+HERE = os.path.abspath(__file__)
 SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"
 TITLE_BACK = b"\x1b[23;0;0t"                 # the rest of xterm's rmcup: its title back
 DA_QUERY = b"\x1b[c"
+WAIT = 20.0                                   # seconds: the bound of a wait for what must come
+
+
+def work():
+    global WORK
+    if WORK is None:
+        WORK = tempfile.mkdtemp(prefix="veririre-pty.")
+    return WORK
 
 
 def signal_to(run, sig):
+    """Sends sig to the program, if it has not ended: through a descriptor of the process,
+    which a later process given the same pid is not."""
+    if run.pidfd is None:
+        return
     try:
-        os.kill(run.pid, sig)
+        signal.pidfd_send_signal(run.pidfd, sig)
     except ProcessLookupError:
         pass
 
@@ -48,6 +70,138 @@ def write_script(path, text):
     os.chmod(path, 0o755)
 
 
+def poll(ready, timeout=WAIT, every=0.02):
+    """True as soon as ready() is, False if it is not within timeout seconds."""
+    until = time.time() + timeout
+    while True:
+        if ready():
+            return True
+        if time.time() >= until:
+            return False
+        time.sleep(every)
+
+
+# Modes a terminal starts with off and a full-screen program may switch on: the terminal
+# is given back when each is off again. (what, DEC private modes, name the numbers)
+MODES_OFF = (("alternate screen", (47, 1047, 1049), False),
+             ("mouse reporting", (9, 1000, 1001, 1002, 1003, 1005, 1006, 1015, 1016), True),
+             ("focus reporting", (1004,), False),
+             ("bracketed paste", (2004,), False),
+             ("application cursor keys", (1,), False))
+# ...and those it starts with on: as wrong when left off.
+MODES_ON = (("cursor", (25,)), ("autowrap", (7,)))
+SETTINGS = re.compile(rb"\x1b\[\?([\d;]*)([hl])|\x1b\[([<>])(\d*)u|\x1b([=>])")
+
+
+def modes_left(data):
+    """What the bytes leave the terminal with, read in order: (left on, left off), each a
+    list of what in words. Unchanged modes are the terminal's own, as it started."""
+    dec, keyboard, keypad = {}, 0, False
+    for m in SETTINGS.finditer(data):
+        if m.group(2):
+            for p in m.group(1).split(b";"):
+                if p:
+                    dec[int(p)] = m.group(2) == b"h"
+        elif m.group(3) == b">":              # the keyboard protocol pushed
+            keyboard += 1
+        elif m.group(3) == b"<":              # ...and popped, n at a time
+            keyboard = max(0, keyboard - int(m.group(4) or 1))
+        else:
+            keypad = m.group(5) == b"="
+    left_on = []
+    for what, modes, numbers in MODES_OFF:
+        on = [str(n) for n in modes if dec.get(n) is True]
+        if on:
+            left_on.append(what + (" (%s)" % "/".join(on) if numbers else ""))
+    if keypad:
+        left_on.append("application keypad")
+    if keyboard:
+        left_on.append("the keyboard protocol (%d pushed)" % keyboard)
+    left_off = [what for what, modes in MODES_ON if any(dec.get(n) is False for n in modes)]
+    return left_on, left_off
+
+
+TERMIOS_FLAGS = (("IGNBRK", "BRKINT", "IGNPAR", "PARMRK", "INPCK", "ISTRIP", "INLCR", "IGNCR",
+                  "ICRNL", "IXON", "IXANY", "IXOFF", "IMAXBEL", "IUTF8"),
+                 ("OPOST", "ONLCR", "OCRNL", "ONOCR", "ONLRET"),
+                 ("CSIZE", "CSTOPB", "CREAD", "PARENB", "HUPCL", "CLOCAL"),
+                 ("ISIG", "ICANON", "ECHO", "ECHOE", "ECHOK", "ECHONL", "NOFLSH", "TOSTOP",
+                  "IEXTEN", "ECHOCTL", "ECHOKE"))
+
+
+def modes_changed(before, after):
+    """The terminal's modes that differ, in words ("" when none does)."""
+    said = []
+    for i, names in enumerate(TERMIOS_FLAGS):
+        diff = before[i] ^ after[i]
+        for name in names:
+            bit = getattr(termios, name, 0)
+            if diff & bit:
+                said.append(name + (" on" if after[i] & bit else " off"))
+                diff &= ~bit
+        if diff:
+            said.append("flags %#x of field %d" % (diff, i))
+    if before[4:6] != after[4:6]:
+        said.append("speed")
+    if before[6] != after[6]:
+        said.append("control characters")
+    return ", ".join(said)
+
+
+def job(spec):
+    """The parent of one run, as a shell is of its job; started by Run in a session of its
+    own. It makes the pty that session's controlling terminal, starts the program in a
+    process group of its own in the foreground and says on standard output "pid N", then,
+    once the program has ended, "status N" (ended by signal n: 128 + n)."""
+    slave, argv, env = spec["slave"], spec["argv"], spec["env"]
+    fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.setpgid(0, 0)
+            # In the foreground before it runs: a program started in the background stops
+            # at its first change to the terminal's modes, and nobody would continue it.
+            signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTTOU})
+            os.tcsetpgrp(slave, os.getpid())
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            if slave > 2:
+                os.close(slave)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            # Every disposition as a fresh shell gives it, whatever the harness was started
+            # with (a background job of a script has SIGINT and SIGQUIT ignored), but those
+            # the run asks to be ignored at start; exec keeps only the ignored ones.
+            for sig in signal.valid_signals():
+                if sig not in (signal.SIGKILL, signal.SIGSTOP):
+                    try:
+                        signal.signal(sig, signal.SIG_IGN if sig in spec["ignore"] else signal.SIG_DFL)
+                    except (OSError, ValueError):
+                        pass
+            os.chdir(spec["dir"])
+            signal.pthread_sigmask(signal.SIG_SETMASK, set())
+            os.execve(argv[0], argv, env)
+        except BaseException as e:
+            os.write(2, ("cannot start %s: %s\r\n" % (argv[0], e)).encode())
+        finally:
+            os._exit(127)
+    try:
+        os.setpgid(pid, pid)
+    except OSError:                            # the child has done it and gone on to exec
+        pass
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    try:
+        os.tcsetpgrp(slave, pid)
+    except OSError:                            # it has ended already
+        pass
+    os.write(1, b"pid %d\n" % pid)
+    while True:
+        _, st = os.waitpid(pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(st):
+            break
+    code = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
+    os.write(1, b"status %d\n" % code)
+
+
 class Run:
     """One program on a pty of its own, with the harness as its terminal."""
 
@@ -55,7 +209,7 @@ class Run:
                  ignore=(), setup=None, on_output=None, answer_delay=0.0, answer_cols=None,
                  keyboard=None):
         self.name = name
-        self.dir = os.path.join(WORK, name)
+        self.dir = os.path.join(work(), name)
         os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
         self.rows, self.cols = rows, cols
         self.answer_col = answer_col          # the column a position report gives
@@ -67,8 +221,14 @@ class Run:
         self.out = bytearray()
         self.reading = threading.Event()
         self.reading.set()
+        self.done = False                     # all the program wrote is in out: reading ends
         self.lock = threading.Lock()
         self.scanned = 0
+        self.replies_due = 0                  # answers held back by answer_delay
+        self.late = queue.Queue()             # ...in the order asked: (when due, bytes)
+        self.status = None
+        self.pidfd = None                     # the program, whatever its pid comes to mean
+        self.said = b""                       # what the parent said, not yet taken
         self.master, self.slave = os.openpty()
         self.resize(rows, cols)
         if setup:
@@ -77,68 +237,79 @@ class Run:
         full_env = {"PATH": os.path.join(self.dir, "bin") + ":/usr/bin:/bin", "TERM": "xterm-256color",
                     "LANG": "C.UTF-8", "HOME": self.dir, "ASAN_OPTIONS": "detect_leaks=0"}
         full_env.update(env or {})
-        pid_pipe = os.pipe()
-        self.parent = os.fork()
-        if self.parent == 0:
-            self._child(argv, full_env, ignore, pid_pipe)
-        os.close(pid_pipe[1])
-        self.pid = int(os.read(pid_pipe[0], 32).decode())
-        os.close(pid_pipe[0])
-        self.status = None
+        spec = {"slave": self.slave, "argv": list(argv), "env": full_env, "dir": self.dir,
+                "ignore": [int(s) for s in ignore]}
+        self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(spec)],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       pass_fds=(self.slave,), start_new_session=True)
+        said = self._parent_says(WAIT)
+        if not said or not said.startswith("pid "):
+            self.kill()
+            raise RuntimeError("%s: the parent never said the pid (%r, exit %s)"
+                               % (name, said, self.parent.poll()))
+        self.pid = int(said.split()[1])
+        try:                                  # at once: the pid is the program's till reaped
+            self.pidfd = os.pidfd_open(self.pid)
+        except ProcessLookupError:
+            self.pidfd = None
         threading.Thread(target=self._read, daemon=True).start()
+        if answer_delay:
+            threading.Thread(target=self._answer_late, daemon=True).start()
 
-    def _child(self, argv, env, ignore, pid_pipe):
-        try:
-            os.setsid()
-            fcntl.ioctl(self.slave, termios.TIOCSCTTY, 0)
-            os.close(self.master)
-            pid = os.fork()
-            if pid == 0:
-                os.setpgid(0, 0)
-                for fd in (0, 1, 2):
-                    os.dup2(self.slave, fd)
-                import resource
-                resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-                for sig in (signal.SIGPIPE, signal.SIGXFSZ):   # Python ignores these
-                    signal.signal(sig, signal.SIG_DFL)
-                for sig in ignore:
-                    signal.signal(sig, signal.SIG_IGN)
-                os.chdir(self.dir)
-                os.execve(argv[0], argv, env)
-            os.setpgid(pid, pid)
-            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
-            os.tcsetpgrp(self.slave, pid)
-            os.write(pid_pipe[1], str(pid).encode())
-            # The parent stays, as a shell would, until the program has ended; it hands
-            # the status on as its own exit code (signal n: 128 + n).
-            while True:
-                _, st = os.waitpid(pid, os.WUNTRACED)
-                if os.WIFSTOPPED(st):
-                    continue
-                code = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
-                with open(os.path.join(self.dir, "status"), "w") as f:
-                    f.write("%d\n" % code)
-                os._exit(0)
-        finally:
-            os._exit(1)
+    def _parent_says(self, timeout):
+        """The parent's next line, or None: none within timeout seconds, or it has gone."""
+        fd = self.parent.stdout.fileno()
+        until = time.time() + timeout
+        while b"\n" not in self.said:
+            left = until - time.time()
+            if left <= 0:
+                return None
+            r, _, _ = select.select([fd], [], [], left)
+            if r:
+                data = os.read(fd, 256)
+                if not data:
+                    return None
+                self.said += data
+        line, _, self.said = self.said.partition(b"\n")
+        return line.decode()
 
     def _read(self):
-        while True:
-            self.reading.wait()
+        while not self.done:
+            if not self.reading.wait(0.05):
+                continue
             try:
                 r, _, _ = select.select([self.master], [], [], 0.05)
-                if not r:
-                    continue
-                data = os.read(self.master, 65536)
             except OSError:
                 return
-            if not data:
-                return
+            if not r:
+                continue
+            # Read under the lock: whoever holds it and finds nothing to read knows all
+            # that has been read is in out.
             with self.lock:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    return
+                if not data:
+                    return
                 self.out += data
                 self._answer()
             if self.on_output:
                 self.on_output(self, data)
+
+    def _drain(self):
+        """Once the program has ended: waits until the reader has taken all it wrote. (The
+        kernel hands a pty's bytes on to the reading side by a worker of its own, and a
+        poll of the master waits for that.)"""
+        def empty():
+            if not self.reading.is_set():
+                return True                   # a stalled terminal: the case reads later
+            with self.lock:
+                r, _, _ = select.select([self.master], [], [], 0)
+                if not r:
+                    self.done = True
+                return not r
+        return poll(empty, every=0.01)
 
     def _answer(self):
         """Answers the queries in what arrived, as the terminal would."""
@@ -168,9 +339,23 @@ class Run:
 
     def reply(self, data):
         if self.answer_delay:
-            threading.Timer(self.answer_delay, self.send, [data]).start()
+            self.replies_due += 1             # under the lock, as _answer runs
+            self.late.put((time.time() + self.answer_delay, data))
         else:
             self.send(data)
+
+    def _answer_late(self):
+        """Sends the answers held back, each when due: late, and in order, as a terminal
+        at the far end of a slow link answers."""
+        while not self.done:
+            try:
+                due, data = self.late.get(timeout=0.1)
+            except queue.Empty:
+                continue
+            time.sleep(max(0.0, due - time.time()))
+            self.send(data)
+            with self.lock:
+                self.replies_due -= 1
 
     def send(self, data):
         os.write(self.master, data)
@@ -192,24 +377,23 @@ class Run:
     def text(self, since=0):
         return "\n".join(self.screen(since).display)
 
-    def wait_text(self, text, timeout=10.0):
-        until = time.time() + timeout
-        while time.time() < until:
-            if text in self.text():
-                return True
-            time.sleep(0.05)
-        return False
+    def wait_text(self, text, timeout=WAIT):
+        return poll(lambda: text in self.text(), timeout, 0.05)
 
-    def ended(self, timeout=10.0):
-        path = os.path.join(self.dir, "status")
-        until = time.time() + timeout
-        while time.time() < until:
-            if os.path.exists(path) and os.path.getsize(path) > 0:
-                with open(path) as f:
-                    self.status = int(f.read())
-                return True
-            time.sleep(0.01)
-        return False
+    def ended(self, timeout=WAIT):
+        """True once the program has ended (its status in self.status) and all it wrote
+        has been read; False if it is still running after timeout seconds."""
+        if self.status is None:
+            said = self._parent_says(timeout)
+            if not said or not said.startswith("status "):
+                return False
+            self.status = int(said.split()[1])
+            try:
+                self.parent.wait(WAIT)
+            except subprocess.TimeoutExpired:
+                pass
+        self._drain()
+        return True
 
     def written(self):
         with open("/proc/%d/io" % self.pid) as f:
@@ -219,16 +403,16 @@ class Run:
         return 0
 
     def stall(self):
-        """Stops reading and makes the program draw until it cannot write any more: its
-        written count stands still while resizes ask for full repaints (but for the byte
-        each signal handler writes to wake the program's loop)."""
+        """Stops reading and makes the program draw until it cannot write any more: asleep,
+        its written count stands still while resizes ask for full repaints (but for the
+        byte each signal handler writes to wake the program's loop)."""
         self.reading.clear()
         still, last = 0, -1
-        for i in range(200):
+        for i in range(400):
             self.resize(25 + i % 2, 80)
             time.sleep(0.05)
             now = self.written()
-            still = still + 1 if 0 <= now - last <= 2 else 0
+            still = still + 1 if 0 <= now - last <= 2 and self.state() == "S" else 0
             last = now
             if still >= 3:
                 return True
@@ -240,6 +424,19 @@ class Run:
                 return f.read().rsplit(")", 1)[1].split()[0]
         except OSError:
             return "gone"
+
+    def pending(self, sigs):
+        """Those of sigs sent to the program and not yet delivered (an ignored one never
+        is pending: it is dropped as it is sent)."""
+        mask = 0
+        try:
+            with open("/proc/%d/status" % self.pid) as f:
+                for line in f:
+                    if line.startswith(("SigPnd:", "ShdPnd:")):
+                        mask |= int(line.split()[1], 16)
+        except OSError:
+            return []
+        return [s for s in sigs if mask >> (s - 1) & 1]
 
     def cpu_and_wakeups(self):
         with open("/proc/%d/stat" % self.pid) as f:
@@ -253,27 +450,27 @@ class Run:
         return ticks, switches
 
     def given_back(self):
-        """The terminal as it was: modes, and full screen, reporting and paste left."""
+        """The terminal as it was: its modes, and each mode the program switched set as
+        the terminal had it. What is not, in words."""
         why = []
-        if termios.tcgetattr(self.slave) != self.before:
-            why.append("terminal modes differ from before the run")
-        tail = self.output()
-        last_in = tail.rfind(SMCUP)
-        last_out = tail.rfind(RMCUP)
-        if last_out < last_in:
-            why.append("full-screen mode not left at the end")
-        end = tail[last_in:]
-        for mode, what in ((b"\x1b[?1000l", "mouse reporting"), (b"\x1b[?2004l", "bracketed paste")):
-            if mode not in end:
-                why.append(what + " not switched off")
+        changed = modes_changed(self.before, termios.tcgetattr(self.slave))
+        if changed:
+            why.append("terminal modes left changed: " + changed)
+        left_on, left_off = modes_left(self.output())
+        if left_on:
+            why.append("left on: " + ", ".join(left_on))
+        if left_off:
+            why.append("left off: " + ", ".join(left_off))
         return why
 
     def kill(self):
-        for pid in (self.pid, self.parent):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
+        signal_to(self, signal.SIGKILL)
+        self.parent.kill()
+        try:
+            self.parent.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            pass
+        self.done = True
         self.reading.set()
 
 
@@ -324,17 +521,26 @@ def case_signal_burst():
         if i % 10 == 9:
             time.sleep(0.002)
     run.resize(31, 100)
-    time.sleep(1.0)
+    want_row, want_col = row0 + 3, col0 + 10
+
+    def line():
+        scr = run.screen()
+        return scr.display[want_row] if want_row < len(scr.display) else ""
+    placed = poll(lambda: line()[want_col:want_col + 5] == "From:", every=0.1)
+    # Done with the burst once it has been still a while; then 2 s in which it must stay so.
+    counts = [run.cpu_and_wakeups()]
+
+    def still():
+        time.sleep(0.2)
+        counts.append(run.cpu_and_wakeups())
+        return counts[-1] == counts[-2]
+    poll(still, every=0)
     t0, w0 = run.cpu_and_wakeups()
     time.sleep(2.0)
     t1, w1 = run.cpu_and_wakeups()
-    scr = run.screen()
-    want_row, want_col = row0 + 3, col0 + 10
-    line = scr.display[want_row] if want_row < len(scr.display) else ""
-    placed = line[want_col:want_col + 5] == "From:"
     check("burst: idle afterwards", w1 == w0 and t1 - t0 <= 1,
           "%d wake-ups, %d ticks of CPU in 2 s" % (w1 - w0, t1 - t0))
-    check("burst: the last size shown", placed, "row %d is %r" % (want_row, line))
+    check("burst: the last size shown", placed, "row %d is %r" % (want_row, line()))
     run.kill()
 
 
@@ -354,30 +560,37 @@ def case_ending_signals():
         signal_to(run, sig)
     for s, run in runs.items():
         sig = getattr(signal, "SIG" + s)
-        if not run.ended(5):
-            check("SIG%s" % s, False, "still running 5 s later (state %s)" % run.state())
+        if not run.ended():
+            check("SIG%s" % s, False, "still running %d s later (state %s)" % (WAIT, run.state()))
             run.kill()
             continue
         why = run.given_back()
-        if run.status != 128 + sig:
-            why.append("status %d, not %d" % (run.status, 128 + sig))
-        check("SIG%s: terminal given back, status %d" % (s, 128 + sig), not why, "; ".join(why))
+        if run.status == 128 + sig:
+            said = "ended by SIG%s with status %d but %s" % (s, run.status, "; ".join(why))
+        else:
+            said = "; ".join(["ended with status %d, not %d" % (run.status, 128 + sig)] + why)
+            why.append(said)
+        check("SIG%s: terminal given back, status %d" % (s, 128 + sig), not why, said)
 
 
 def case_ignored_at_start():
     run = start("ignored", ignore=(signal.SIGHUP, signal.SIGINT))
     if not run.wait_text("From:"):
         return check("ignored", False, "From: never showed")
-    signal_to(run, signal.SIGHUP)
-    signal_to(run, signal.SIGINT)
-    time.sleep(0.5)
+    both = (signal.SIGHUP, signal.SIGINT)
+    for sig in both:
+        signal_to(run, sig)
+    delivered = poll(lambda: not run.pending(both))
+    run.send(b"x")                               # the loop has run since they came
+    typed = run.wait_text("From: X")
+    time.sleep(0.5)                              # and ends in no while after
     alive = not run.ended(0.1)
-    run.send(b"x")
-    typed = run.wait_text("From: X", 3)
-    check("SIGHUP and SIGINT ignored at start stay ignored", alive and typed,
-          "ended with %s" % run.status if not alive else "typing stopped:\n" + run.text())
+    why = ("ended with %s" % run.status if not alive else
+           "still pending: %s" % run.pending(both) if not delivered else
+           "typing stopped:\n" + run.text())
+    check("SIGHUP and SIGINT ignored at start stay ignored", alive and typed and delivered, why)
     signal_to(run, signal.SIGTERM)
-    run.ended(5)
+    run.ended()
 
 
 def case_stack_overflow():
@@ -385,7 +598,7 @@ def case_stack_overflow():
     if not run.wait_text("probe ready"):
         return check("stack overflow", False, "the probe never showed")
     run.send(b"o")
-    if not run.ended(10):
+    if not run.ended():
         run.kill()
         return check("stack overflow", False, "still running")
     why = run.given_back()
@@ -405,9 +618,10 @@ def case_nonblocking_terminal():
     def setup(run):
         fcntl.fcntl(run.slave, fcntl.F_SETFL, fcntl.fcntl(run.slave, fcntl.F_GETFL) | os.O_NONBLOCK)
         run.reading.clear()                      # the terminal is slow at first
+    t0 = time.time()
     run = start("nonblock", setup=setup)
-    time.sleep(0.5)
-    cleared = not nonblocking(run.slave)
+    cleared = poll(lambda: not nonblocking(run.slave))
+    time.sleep(max(0.0, t0 + 0.5 - time.time()))  # slow for half a second at least
     run.reading.set()
     ok = run.wait_text("From:")
     for i in range(6):                           # a few full repaints, read slowly
@@ -417,16 +631,20 @@ def case_nonblocking_terminal():
         run.reading.set()
         time.sleep(0.1)
     run.resize(25, 80)
-    time.sleep(0.5)
+    shade = "\u2591\u2591\u2591"
+
+    def rows_whole():
+        scr = run.screen()
+        return all(scr.display[r][:3] == shade and scr.display[r][-3:] == shade
+                   for r in (0, 1, 2, 20, 21, 22, 23, 24))
+    whole = poll(rows_whole, every=0.1)
     scr = run.screen()
-    rows_whole = all(scr.display[r][:3] == "\u2591\u2591\u2591" and scr.display[r][-3:] == "\u2591\u2591\u2591"
-                     for r in (0, 1, 2, 20, 21, 22, 23, 24))
     signal_to(run, signal.SIGTERM)
-    run.ended(5)
+    run.ended()
     why = run.given_back()
     if not cleared:
         why.append("O_NONBLOCK still set while the program held the terminal")
-    if not ok or not rows_whole:
+    if not ok or not whole:
         why.append("screen incomplete:\n" + "\n".join(scr.display))
     if not nonblocking(run.slave):
         why.append("O_NONBLOCK not put back")
@@ -443,13 +661,14 @@ def case_stalled_terminal():
         stuck = "stalled" if run.stall() else "never stalled"
         t0 = time.time()
         signal_to(run, getattr(signal, "SIG" + name))
-        ended = run.ended(5)
+        ended = run.ended()
         took = time.time() - t0
-        modes = termios.tcgetattr(run.slave) == run.before
+        changed = modes_changed(run.before, termios.tcgetattr(run.slave))
         run.reading.set()
         check("stalled terminal (%s): SIG%s ends it, modes back" % (stuck, name),
-              ended and modes and run.status == 128 + getattr(signal, "SIG" + name),
-              "ended=%s after %.2f s, status %s, modes back %s" % (ended, took, run.status, modes))
+              ended and not changed and run.status == 128 + getattr(signal, "SIG" + name),
+              "ended=%s after %.2f s, status %s, modes left changed: %s"
+              % (ended, took, run.status, changed or "none"))
         if not ended:
             run.kill()
 
@@ -464,14 +683,11 @@ def case_ctrl_z_never_on_normal_screen():
     for i in range(300):
         run.resize(25 + i % 2, 80 + i % 3)       # a frame on its way
         signal_to(run, signal.SIGTSTP)
-        until = time.time() + 3
-        while run.state() != "T" and time.time() < until:
-            time.sleep(0.001)
-        if run.state() == "T":
+        if poll(lambda: run.state() == "T", every=0.001):
             stops += 1
         signal_to(run, signal.SIGCONT)
     run.resize(25, 80)
-    time.sleep(0.5)
+    time.sleep(0.5)                              # for any late bytes to show
     data = run.output()
     leaks = []
     at = 0
@@ -487,12 +703,12 @@ def case_ctrl_z_never_on_normal_screen():
             leaks.append(between[:40])
         at = leave + 1
     run.send(b"z")
-    typed = run.wait_text("From: Z", 3)
+    typed = run.wait_text("From: Z")
     check("ctrl-z: %d stops, no frame bytes on the normal screen" % stops,
           not leaks and stops == 300 and typed,
           "%d hand-backs with bytes after leaving, e.g. %r; typing after: %s" % (len(leaks), leaks[:3], typed))
     signal_to(run, signal.SIGTERM)
-    run.ended(5)
+    run.ended()
 
 
 def case_reports_in_flight():
@@ -514,12 +730,12 @@ def case_reports_in_flight():
         return check("in flight", False, "the probe never showed")
     run.hold_da = run.started = True
     run.send(b"e")
-    ok = run.wait_text("edit.com gave 0", 5)
+    ok = run.wait_text("edit.com gave 0")
     run.hold_da = False
     path = os.path.join(run.dir, "editor.in")
     got = open(path, "rb").read() if os.path.exists(path) else b"?"
     run.send(b"q")
-    run.ended(5)
+    run.ended()
     check("reports in flight at hand-back never reach the started program",
           ok and run.reports_sent and got == b"",
           "editor read %r; reports sent %s; editor returned: %s" % (got, run.reports_sent, ok))
@@ -532,17 +748,19 @@ def case_late_answers():
               'dd bs=1 count=64 of="$PWD/editor.in" 2>/dev/null\nexit 0\n')
     run = probe("late-answers", editor_body=editor, answer_delay=0.4)
     shown = run.wait_text("probe ready")
-    time.sleep(1.0)
+    late = poll(lambda: run.replies_due == 0)    # all the start's answers have come, late
     run.send(b"a")
-    one_key = run.wait_text("key 1E61 count 1", 3)
+    one_key = run.wait_text("key 1E61 count 1")
     run.send(b"e")
-    ok = run.wait_text("edit.com gave 0", 8)
+    ok = run.wait_text("edit.com gave 0")
     path = os.path.join(run.dir, "editor.in")
     got = open(path, "rb").read() if os.path.exists(path) else b"?"
     run.send(b"q")
-    run.ended(5)
-    check("late answers: never keys, the hand-back waits for its answer", shown and one_key and ok and got == b"",
-          "first key counted as 1: %s; editor read %r:\n%s" % (one_key, got, run.text()))
+    run.ended()
+    check("late answers: never keys, the hand-back waits for its answer",
+          shown and late and one_key and ok and got == b"",
+          "answers all sent %s; first key counted as 1: %s; editor read %r:\n%s"
+          % (late, one_key, got, run.text()))
 
 
 def case_keyboard_protocol():
@@ -555,25 +773,23 @@ def case_keyboard_protocol():
             check("keyboard protocol " + how, False, "the probe never showed")
     for how, run in runs.items():
         run.send(b"\x1b[27u")                     # Esc, as such a terminal sends it
-        esc = run.wait_text("key 011B count 1", 3)
+        esc = run.wait_text("key 011B count 1")
         mark = len(run.output())
         if how == "exit":
             run.send(b"q")
         elif how == "editor":
             run.send(b"e")
-            run.wait_text("edit.com gave 0", 5)
+            run.wait_text("edit.com gave 0")
             run.send(b"q")
         elif how == "stop":
             signal_to(run, signal.SIGTSTP)
-            until = time.time() + 3
-            while run.state() != "T" and time.time() < until:
-                time.sleep(0.01)
+            poll(lambda: run.state() == "T", every=0.01)
             signal_to(run, signal.SIGCONT)
-            time.sleep(0.3)
+            poll(lambda: run.output().count(b"\x1b[>1u") >= 2)   # taken back
             run.send(b"q")
         else:
             signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
         data = run.output()
         after = data[mark:]
         pushes, pops = data.count(b"\x1b[>1u"), data.count(b"\x1b[<u")
@@ -597,7 +813,7 @@ def case_repeat_probe():
         check("repeat probe %s: the shade %s" % (name, "repeated" if after_shade else "never repeated"),
               shown and shade_rep == after_shade, "shade repeated: %s, %d bytes" % (shade_rep, len(frames)))
         signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
 
 
 def case_wide_glyphs():
@@ -617,7 +833,7 @@ def case_wide_glyphs():
               shown and utf8 == want_utf8 and (want_utf8 or b"\x1b(0" in frames),
               "shown %s, UTF-8 bytes %s" % (shown, utf8))
         signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
     check("glyphs: the same layout whatever the width", layouts["wide"] == layouts["narrow"] == layouts["silent"],
           repr(layouts))
 
@@ -644,12 +860,8 @@ def case_surround():
         return ""
 
     def settled(run, since):
-        until = time.time() + 5
-        why = wrong_cell(run, since)
-        while why and time.time() < until:
-            time.sleep(0.1)
-            why = wrong_cell(run, since)
-        return why
+        poll(lambda: not wrong_cell(run, since), every=0.1)
+        return wrong_cell(run, since)
 
     for term in ("xterm", "screen"):
         run = start("surround-" + term, rows=31, cols=100, env={"TERM": term})
@@ -669,7 +881,7 @@ def case_surround():
         check("surround (TERM=%s): black at 100x31 and after a resize to 90x28; bright without bold"
               % term, not why, "; ".join(why))
         signal_to(run, signal.SIGTERM)
-        run.ended(5)
+        run.ended()
 
 
 CASES = {
@@ -691,18 +903,25 @@ CASES = {
 
 def main():
     global PROGRAM, PROBE
-    PROGRAM, PROBE = sys.argv[1], sys.argv[2]
+    PROGRAM, PROBE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
     t0 = time.time()
     try:
         for name, fn in CASES.items():
             if not wanted or name in wanted:
-                fn()
+                try:
+                    fn()
+                except Exception:
+                    check(name, False, "the harness failed:\n" + traceback.format_exc())
     finally:
-        shutil.rmtree(WORK, ignore_errors=True)
+        if WORK:
+            shutil.rmtree(WORK, ignore_errors=True)
     print("pty cases: %d failed, %.1f s" % (len(failures), time.time() - t0))
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if sys.argv[1:2] == ["--job"]:
+        job(json.loads(sys.argv[2]))
+    else:
+        sys.exit(main())

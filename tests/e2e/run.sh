@@ -59,16 +59,9 @@ end_case() {
     fi
 }
 
-# wait_until TENTHS COMMAND...: polls every 0.1 s.
-wait_until() {
-    local n=$1 i
-    shift
-    for ((i = 0; i < n; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
+# wait_until TENTHS COMMAND...
+# shellcheck source=tests/e2e/wait.sh
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # --- the pieces every run uses -------------------------------------------------------
 

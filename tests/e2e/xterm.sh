@@ -50,16 +50,9 @@ trap 'exit 1' INT TERM HUP
 start=$SECONDS
 failures=0
 
-# wait_until TENTHS COMMAND...: polls every 0.1 s.
-wait_until() {
-    local n=$1 i
-    shift
-    for ((i = 0; i < n; i++)); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    "$@"
-}
+# wait_until TENTHS COMMAND...
+# shellcheck source=tests/e2e/wait.sh
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
 # --- the X server -----------------------------------------------------------------------
 
@@ -154,6 +147,21 @@ start_run() {
 }
 
 # --- watching the program ---------------------------------------------------------------
+
+# NAME: whether the run's terminal still runs; a terminal that went away takes its shell
+# and the program with it, and no step of the run then tells why.
+terminal_state() {
+    local p=${term_pid[$1]-} st s
+    [[ -n $p ]] || { echo "never started"; return; }
+    read -r _ _ s _ 2>/dev/null <"/proc/$p/stat"
+    if [[ -n ${s-} && $s != Z ]]; then
+        echo "running (pid $p)"
+        return
+    fi
+    wait "$p"
+    st=$?
+    echo "gone (pid $p), status $st$( ((st > 128)) && echo ", SIG$(kill -l $((st - 128)))"); its output: $(tr '\n' ' ' <"$work/$1/terminal.log")"
+}
 
 # aborted: the run could not be driven at all; astray: its dialog did not go as planned;
 # ended: it did not end by itself and was ended with SIGTERM.
@@ -440,6 +448,7 @@ tell() { # NAME
     while IFS= read -r l; do fail "$l"; done < <(printf '%s' "${log[$1]-}")
     fail "  exit status: $(cat "$work/$1/status" 2>/dev/null || echo none)"
     fail "  edit.com: $([[ -e $work/$1/edit.rec ]] && echo "ran with $(tr '\n' ' ' <"$work/$1/edit.rec")" || echo "not started")"
+    fail "  the terminal: $(terminal_state "$1")"
 }
 end_run_case() { # NAME
     ((${#reasons[@]})) && tell "$1"

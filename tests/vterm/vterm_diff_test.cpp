@@ -47,20 +47,26 @@ TEST(frame_wrap, AnEraseAfterAFullRowErasesTheNextRow) {
     EXPECT_TRUE(diff_frame(*s, cells.data(), 0, 0, report)) << report;
 }
 
+// Each description that is installed is tried; the test is skipped when none is.
 TEST(frame_wrap, TheCursorAfterTheLastColumnShowsOnTheNextRow) {
+    std::string missing;
+    bool tried = false;
     for (const char* term : {"xterm-256color", "tmux-256color", "linux", "vt220"}) {
         SCOPED_TRACE(term);
         std::string report;
         const diff_session_ptr s = diff_start({term, true, false, false}, whole_terminal, report);
         if (!s) {
-            std::cout << report << "\n";
+            missing += report + "\n";
             continue;
         }
+        tried = true;
         std::vector<uint16_t> cells(25 * 80, 0x0720);
         ASSERT_TRUE(diff_frame(*s, cells.data(), 10, 79, report)) << report;
         cells[10 * 80 + 79] = 0x0741;                                     // A typed there
         EXPECT_TRUE(diff_frame(*s, cells.data(), 11, 0, report)) << report;
     }
+    if (!tried) GTEST_SKIP() << missing;
+    std::cout << missing;
 }
 
 }  // namespace
