@@ -799,6 +799,41 @@ def case_keyboard_protocol():
               "Esc seen %s, %d pushes, %d pops (want %d)" % (esc, pushes, pops, want))
 
 
+def case_protocol_signals():
+    """Under the keyboard protocol Ctrl-C, Ctrl-\\ and Ctrl-Z come as CSI code ; 5 u, not as
+    the bytes the terminal driver makes signals of: they signal all the same (a lock
+    modifier changes nothing), and what was typed after them is dropped as the driver
+    drops it."""
+    keys = (("Ctrl-C", b"\x1b[99;5u", 128 + signal.SIGINT),
+            ("Ctrl-C with Caps Lock", b"\x1b[99;69u", 128 + signal.SIGINT),
+            ("Ctrl-\\", b"\x1b[92;5u", 128 + signal.SIGQUIT),
+            ("Ctrl-Z", b"\x1b[122;5u", None))
+    runs = [(what, key, status, probe("protocol-signal-%d" % i, keyboard=0))
+            for i, (what, key, status) in enumerate(keys)]
+    for what, key, status, run in runs:
+        name = "keyboard protocol: %s signals" % what
+        if not run.wait_text("probe ready"):
+            check(name, False, "the probe never showed")
+            run.kill()
+            continue
+        run.send(key + b"x")                     # the x is dropped with the signal
+        if status is not None:
+            ended = run.ended()
+            why = run.given_back()
+            check(name + ", ends with %d and gives the terminal back" % status,
+                  ended and run.status == status and not why and "key 0078" not in run.text(),
+                  "ended %s, status %s, %s" % (ended, run.status, "; ".join(why) or "given back"))
+            continue
+        stopped = poll(lambda: run.state() == "T", every=0.01)
+        signal_to(run, signal.SIGCONT)
+        back = poll(lambda: run.output().count(b"\x1b[>1u") >= 2)   # taken again
+        run.send(b"q")
+        ended = run.ended()
+        check(name + ": a stop, and fg brings it back",
+              stopped and back and ended and run.status == 0 and "key 0078" not in run.text(),
+              "stopped %s, taken back %s, ended %s with %s" % (stopped, back, ended, run.status))
+
+
 def case_repeat_probe():
     """Where the terminal shows that CSI n b repeats the shade, the background goes out
     as one shade and a repeat a row; where it repeats only letters (as tmux does), never
@@ -896,6 +931,7 @@ CASES = {
     "glyphs": case_wide_glyphs,
     "late": case_late_answers,
     "keyboard": case_keyboard_protocol,
+    "protocol-signals": case_protocol_signals,
     "repeat": case_repeat_probe,
     "surround": case_surround,
 }
