@@ -297,6 +297,25 @@ TEST(decode, RunawaySequencesSplitAcrossReadsAreStillDroppedWhole) {
     }
 }
 
+// A terminal's late answer to a query (OSC 4, the palette) is no key, however the reads
+// split it and however it ends; Alt-] stays a key.
+TEST(decode, OscAnswersAreDroppedWholeAndAltBracketStaysAKey) {
+    const struct { const char* name; std::vector<std::string> reads; const char* events; } cases[] = {
+        {"ended by ST", {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\a"}, "1E61"},
+        {"ended by BEL", {"\x1b]4;1;rgb:cd/00/00\x07" "a"}, "1E61"},
+        {"ended by a lone ESC, then the next", {"\x1b]4;1;rgb:cd/00/00\x1b\x1b]4;2;rgb:0/c/0\x1b" "a"}, "1E61"},
+        {"split across reads", {"\x1b]4;1;rg", "b:cd/00/00", "\x1b", "\\a"}, "1E61"},
+        {"a runaway one", {"\x1b]2;" + std::string(200, 'x') + "\x07" "a"}, "1E61"},
+        {"Alt-] alone, after the wait", {"\x1b]"}, "1B00"},
+        {"Alt-] and a letter typed later", {"\x1b]", "", "a"}, "1B00 1E61"},
+        {"Alt-] and Enter at once", {"\x1b]\r"}, "1B00 1C0D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode_reads(c.reads), c.events);
+    }
+}
+
 TEST(decode, TheTerminalsOwnKeyStringsAreLearnt) {
     key_decoder d{};
     decoder_init(d, true, delay_ms);

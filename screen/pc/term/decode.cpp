@@ -106,6 +106,7 @@ struct parser {
     std::size_t utf8_char(const unsigned char* p, std::size_t n);
     std::size_t after_esc(const unsigned char* p, std::size_t n);
     std::size_t csi(const unsigned char* p, std::size_t n);
+    std::size_t osc(const unsigned char* p, std::size_t n);
     std::size_t ss3(const unsigned char* p, std::size_t n);
     std::size_t sgr_mouse(const unsigned char* p, std::size_t n);
     std::size_t x10_mouse(const unsigned char* p, std::size_t n);
@@ -283,6 +284,25 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     return j + 1;
 }
 
+// An OSC string, ESC ] to BEL or ST, is a terminal's answer (its palette, say) that came
+// too late to be told from keys at start: dropped whole. An ESC that begins no ST ends it
+// too, as urxvt ends its answers. A control byte cannot be in one: then, and when the
+// wait runs out before its end, it was Alt-] and what follows is typed.
+std::size_t parser::osc(const unsigned char* p, std::size_t n) {
+    std::size_t j = 2;
+    while (j < n && p[j] >= 0x20) ++j;
+    if (j == n) {
+        if (!final) return incomplete;
+    } else if (p[j] == 0x07) {
+        return j + 1;
+    } else if (p[j] == esc) {
+        if (j + 1 == n) return final ? n : incomplete;
+        return p[j + 1] == '\\' ? j + 2 : j + 1;
+    }
+    key(bios_code_for_alt(']'));
+    return 2;
+}
+
 std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
     // The terminal's own key strings first, the longest that came whole. While all that
     // came is the start of a longer one, its rest may still come: taking a shorter string
@@ -310,6 +330,7 @@ std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
     const unsigned char c = p[1];
     if (c == '[') return csi(p, n);
     if (c == 'O') return ss3(p, n);
+    if (c == ']') return osc(p, n);
     if (c == esc) {                                          // Esc, then whatever follows
         key(code_esc);
         return 1;

@@ -4,8 +4,9 @@
 //
 // A sequence cut short waits for its rest until esc_delay_ms after its last byte, then
 // what was held counts as typed: a lone ESC is the Esc key. Sequences that are complete
-// but mean nothing here (focus reports, unknown keys) are dropped whole, so that no part
-// of them arrives as typed text. Nothing is held beyond hold_max bytes. The events never
+// but mean nothing here (focus reports, unknown keys, a terminal's OSC answers that came
+// too late to be told from keys at start: ESC ] to BEL or ST) are dropped whole, so that
+// no part of them arrives as typed text. Nothing is held beyond hold_max bytes. The events never
 // depend on how the reads split the bytes, only on where a wait ran out.
 //
 // A character beyond ASCII (UTF-8, or a byte 80h and up in ISO 8859-1) becomes its code
