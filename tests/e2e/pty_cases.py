@@ -593,6 +593,31 @@ def case_ignored_at_start():
     run.ended()
 
 
+def case_ignored_job_control():
+    """A launcher without job control ignores the stop signals, and others: they stay
+    ignored in the programs we start, and Ctrl-Z, in either form, stops nothing."""
+    ignore = (signal.SIGHUP, signal.SIGPIPE, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+    run = probe("ignored-job-control", ignore=ignore, keyboard=0,
+                editor_body='grep SigIgn /proc/$$/status >"$PWD/ignored.rec"\nexit 0\n')
+    if not run.wait_text("probe ready"):
+        return check("job control ignored at start", False, "the probe never showed")
+    signal_to(run, signal.SIGTSTP)
+    run.send(b"\x1b[122;5u")                    # Ctrl-Z as the keyboard protocol sends it
+    time.sleep(0.5)                              # long enough for a stop to show
+    state = run.state()
+    run.send(b"e")
+    started = run.wait_text("edit.com gave 0")
+    rec = os.path.join(run.dir, "ignored.rec")
+    mask = int(open(rec).read().split()[1], 16) if os.path.exists(rec) else 0
+    missing = [signal.Signals(s).name for s in ignore if not mask >> (s - 1) & 1]
+    run.send(b"q")
+    ended = run.ended()
+    check("job control ignored at start: no stop, and the editor has them ignored too",
+          state != "T" and started and not missing and ended and run.status == 0,
+          "state after Ctrl-Z %s, editor ran %s, not ignored there: %s, ended %s with %s"
+          % (state, started, ", ".join(missing) or "none", ended, run.status))
+
+
 def case_stack_overflow():
     run = probe("overflow")
     if not run.wait_text("probe ready"):
@@ -923,6 +948,7 @@ CASES = {
     "burst": case_signal_burst,
     "signals": case_ending_signals,
     "ignored": case_ignored_at_start,
+    "ignored-job-control": case_ignored_job_control,
     "overflow": case_stack_overflow,
     "nonblock": case_nonblocking_terminal,
     "stalled": case_stalled_terminal,

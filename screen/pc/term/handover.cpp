@@ -28,13 +28,15 @@ void make_prog_modes() {
 
 // Our modes, and the terminal put in the state the frame writer relies on whatever the
 // program before us left it in; the next frame repaints everything.
+// Active before the modes go out: a way out taken while they are on their way (an
+// ending signal, a crash) must reset them.
 void take() {
     session_take_modes(&prog);
+    session_set_active(true);
+    output_settled();
     const term_modes& m = output_modes();
     out(m.smcup + m.ours + m.enacs, false);
-    session_set_active(true);
     display_forget();
-    output_settled();
 }
 
 }  // namespace

@@ -126,17 +126,19 @@ void open_write_fd() {
 
 // The one way bytes reach the terminal. It never blocks in write(): it waits in poll()
 // for room. budget_ms < 0: as long as it takes, but an ending signal, or with stop_cuts a
-// stop, cuts the wait short. budget_ms >= 0: at most that long, watching nothing else.
-// Only write, poll, read and clock_gettime: safe in a signal handler.
+// stop, cuts the wait short. budget_ms >= 0: gives up once the terminal has taken
+// nothing for that long, watching nothing else; a reader that is slow but reads gets
+// everything. Only write, poll, read and clock_gettime: safe in a signal handler.
 int write_all(const char* p, std::size_t n, int budget_ms, bool stop_cuts) {
     const bool bounded = budget_ms >= 0;
-    const uint64_t until = bounded ? mono_ms() + static_cast<uint64_t>(budget_ms) : 0;
+    uint64_t until = bounded ? mono_ms() + static_cast<uint64_t>(budget_ms) : 0;
     while (n > 0) {
         const ssize_t w = write(write_fd, p, n);
         const int err = errno;
         if (w > 0) {
             p += w;
             n -= static_cast<std::size_t>(w);
+            if (bounded) until = mono_ms() + static_cast<uint64_t>(budget_ms);
             continue;
         }
         if (w == 0 || (err != EINTR && err != EAGAIN)) return write_failed;
@@ -195,9 +197,15 @@ int session_open(int in_fd, int out) noexcept {
         set_handler(sig, on_ending, 0);   // no restart: a blocking call returns to the loop
     }
     for (int sig : crash_signals) set_handler(sig, on_crash, SA_RESETHAND | SA_ONSTACK);
+    // Job control as found: where the stop signals were ignored (a launcher without job
+    // control), they stay ignored, in us and in what we start, and Ctrl-Z stops nothing.
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        struct sigaction old{};
+        ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    }
     set_handler(SIGWINCH, on_winch, SA_RESTART);
     set_handler(SIGCONT, on_cont, SA_RESTART);
-    set_handler(SIGTSTP, on_tstp, SA_RESTART);
+    if (!ignored_at_start[SIGTSTP]) set_handler(SIGTSTP, on_tstp, SA_RESTART);
     std::atexit(restore_at_exit);
     return 0;
 }
@@ -283,6 +291,7 @@ void session_child_running(bool running) noexcept {
         else
             set_handler(sig, on_ending, 0);
     }
+    if (ignored_at_start[SIGTSTP]) return;
     if (running)
         set_handler(SIGTSTP, SIG_DFL, 0);
     else
@@ -292,7 +301,7 @@ void session_child_running(bool running) noexcept {
 void session_child_signals() noexcept {
     for (int sig = 1; sig < NSIG; ++sig)
         if (is_ending(sig) && !ignored_at_start[sig]) signal(sig, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
+    if (!ignored_at_start[SIGTSTP]) signal(SIGTSTP, SIG_DFL);
     signal(SIGWINCH, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
     sigset_t none;

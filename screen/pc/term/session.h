@@ -12,7 +12,8 @@
 // wait for the loop: their handler, on a stack of its own so that a stack overflow still
 // gets there, gives the terminal back with session_restore and dies of the same signal.
 // A signal whose default action ends the process and that was ignored when we started
-// (nohup, a door launcher) stays ignored.
+// (nohup, a door launcher) stays ignored, and so do SIGTSTP, SIGTTIN and SIGTTOU, in us
+// and in the programs we start; with SIGTSTP ignored, Ctrl-Z stops nothing.
 //
 // Output: we write through a descriptor of our own onto the terminal, opened without
 // blocking, so a stalled reader never holds us in write(): we wait in poll() for room
@@ -99,8 +100,9 @@ constexpr int write_failed = -1;     // the terminal refused (EIO and the like)
 // short (write_stopped), and so does a stop when stop_cuts is true. Never blocks in
 // write() itself.
 int session_write(const char* p, std::size_t n, bool stop_cuts) noexcept;
-// The same, but gives up after budget_ms of waiting for room (write_stopped); for the
-// way out, when the terminal may not read at all. Async-signal-safe.
+// The same, but gives up once the terminal has taken nothing for budget_ms
+// (write_stopped); for the way out, when the terminal may not read at all. A slow
+// reader still gets every byte. Async-signal-safe.
 int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept;
 // What the terminal sends: waits up to ms for input and reads it into buf; the count,
 // 0 on timeout, -1 when the terminal is gone.
