@@ -40,20 +40,6 @@ constexpr const char* usage =
     "usable terminal; 2 for a --colours it does not know; 128+n when signal n\n"
     "ended veririre. See veririre(1).\n";
 
-// Why nothing was posted, and where the poster was looked for, as one line on standard
-// error. By now the run has cleared the screen and given the terminal back.
-void say_no_poster() {
-    char cwd[vr::path_max + 1];
-    const bool here_known = getcwd(cwd, sizeof cwd) != nullptr;
-    const char* path = std::getenv("PATH");
-    std::fprintf(stderr,
-                 "veririre: cannot start varn: no varn, varn.COM or varn.EXE that could be run was "
-                 "found in the current directory%s%s%s%s%s%s; nothing was posted\n",
-                 here_known ? " (" : "", here_known ? cwd : "", here_known ? ")" : "",
-                 path != nullptr ? " or along PATH (" : ", and PATH is not set", path != nullptr ? path : "",
-                 path != nullptr ? ")" : "");
-}
-
 // The value of --colours=WHAT (or --colors=WHAT): a colours_* setting, or -1.
 int colours_setting(const char* what) {
     if (std::strcmp(what, "auto") == 0) return vr::colours_auto;
@@ -99,7 +85,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int code = vr::run();
-    if (vr::poster_failed) say_no_poster();
+    if (vr::poster_failed) vr::say_no_poster(stderr);
     vr::pc_exit(code);
     return code;
 }

@@ -4,7 +4,12 @@
 #include "screen/mouse.h"
 #include "screen/pc/pc.h"
 
+#include "screen/utf8.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <cstring>
 
 namespace vr {
@@ -93,6 +98,18 @@ int run() noexcept {
     const int status = pc_spawn("varn", argv);
     poster_failed = status == -1;
     return poster_failed ? exit_no_poster : status;
+}
+
+void say_no_poster(std::FILE* out) noexcept {
+    char cwd[path_max + 1];
+    const bool here_known = getcwd(cwd, sizeof cwd) != nullptr;
+    const char* path = std::getenv("PATH");
+    const std::string here = here_known ? " (" + utf8_visible(cwd) + ")" : "";
+    const std::string along = path != nullptr ? " or along PATH (" + utf8_visible(path) + ")" : ", and PATH is not set";
+    std::fprintf(out,
+                 "veririre: cannot start varn: no varn, varn.COM or varn.EXE that could be run was "
+                 "found in the current directory%s%s; nothing was posted\n",
+                 here.c_str(), along.c_str());
 }
 
 }  // namespace vr

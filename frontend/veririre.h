@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 namespace vr {
 
@@ -98,6 +99,11 @@ constexpr int exit_no_poster = 127;
 // cleared and the terminal given back before the poster starts, so the caller may write
 // to the standard streams.
 int run() noexcept;
+
+// Why nothing was posted, and where the poster was looked for, as one line to out: the
+// current directory and PATH with every control byte made visible, as they are of
+// outside origin. For after the run, once the terminal has been given back.
+void say_no_poster(std::FILE* out) noexcept;
 
 // Sets the header record and name entry back to their start values (for tests).
 void clear_header() noexcept;

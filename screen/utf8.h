@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace vr {
 
@@ -55,6 +56,51 @@ inline std::string utf8_encode(char32_t u) {
         s += static_cast<char>(0x80 | (u & 0x3F));
     }
     return s;
+}
+
+// Text of outside origin (a path, an environment value) as it may be written to a
+// terminal: printable UTF-8 as it is; C0 controls and DEL as a backslash and three octal
+// digits ("\033"); C1 controls as "\u0080" to "\u009f"; and each byte that begins no
+// valid sequence (a stray byte, an overlong form, a surrogate, past 10FFFFh) as "\xHH".
+// Nothing in the result can steer a terminal.
+inline std::string utf8_visible(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    std::string out;
+    while (n > 0) {
+        const unsigned char b = p[0];
+        std::size_t used = 1;
+        if (b < 0x20 || b == 0x7F) {
+            out += '\\';
+            out += static_cast<char>('0' + (b >> 6));
+            out += static_cast<char>('0' + (b >> 3 & 7));
+            out += static_cast<char>('0' + (b & 7));
+        } else if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else {
+            const utf8_seq c = utf8_decode(p, n);
+            const char32_t least = c.len == 2 ? 0x80 : c.len == 3 ? 0x800 : 0x10000;
+            const bool sound = c.kind == utf8_seq::complete && c.code >= least && c.code <= 0x10FFFF &&
+                               !(c.code >= 0xD800 && c.code <= 0xDFFF);
+            if (!sound) {
+                out += "\\x";
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            } else if (c.code < 0xA0) {
+                out += "\\u00";
+                out += hex[c.code >> 4];
+                out += hex[c.code & 15];
+                used = c.len;
+            } else {
+                out.append(reinterpret_cast<const char*>(p), c.len);
+                used = c.len;
+            }
+        }
+        p += used;
+        n -= used;
+    }
+    return out;
 }
 
 }  // namespace vr

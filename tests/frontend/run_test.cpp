@@ -482,6 +482,32 @@ TEST(run, EveryAttributeDrawnIsOneTheTerminalIsToldOf) {
     }
 }
 
+// After the hand-back the line about a missing poster goes to the user's shell: a
+// directory or PATH named to steer the terminal is shown, not obeyed.
+TEST(run, TheMissingPosterLineShowsHostileNamesEscaped) {
+    scratch_dir d;
+    const std::string hostile = "x\x1b]0;TITLE\x07\x1b[?1049h\x1b[?1000h\x1b[8m";
+    fs::create_directory(d.root / hostile);
+    fs::current_path(d.root / hostile);
+    const char* old_path = std::getenv("PATH");
+    const std::string saved_path = old_path ? old_path : "";
+    setenv("PATH", "/bin:\x9b" "2J:\xc2\x9b" "2J", 1);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    say_no_poster(f);
+    std::rewind(f);
+    char line[8192] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, f), nullptr);
+    std::fclose(f);
+    fs::current_path(d.root);
+    if (old_path) setenv("PATH", saved_path.c_str(), 1); else unsetenv("PATH");
+    const std::string got = line;
+    for (std::size_t i = 0; i + 1 < got.size(); ++i)
+        EXPECT_TRUE(static_cast<unsigned char>(got[i]) >= 0x20 && got[i] != 0x7F) << "byte " << i << " of " << got;
+    EXPECT_NE(got.find("x\\033]0;TITLE\\007\\033[?1049h\\033[?1000h\\033[8m)"), std::string::npos) << got;
+    EXPECT_NE(got.find("PATH (/bin:\\x9b2J:\\u009b2J)"), std::string::npos) << got;
+}
+
 // ---- Name entry ----------------------------------------------------------------------
 
 TEST(formatname, CapitalisesWordsAndTurnsBlanksIntoUnderscores) {

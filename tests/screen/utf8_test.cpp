@@ -42,5 +42,25 @@ TEST(utf8_decode, TellsCompleteIncompleteAndInvalid) {
     }
 }
 
+// What may steer a terminal is shown, not sent; printable text stays as it is.
+TEST(utf8_visible, ControlsAndBrokenBytesAreShownEscaped) {
+    const struct { const char* name; std::string in, out; } cases[] = {
+        {"plain and printable UTF-8", "/home/sysop/Fr\xc3\xa9" "d \xe2\x96\x91", "/home/sysop/Fr\xc3\xa9" "d \xe2\x96\x91"},
+        {"a title, the alternate screen and hidden text",
+         "x\x1b]0;TITLE\x07\x1b[?1049h\x1b[8m", "x\\033]0;TITLE\\007\\033[?1049h\\033[8m"},
+        {"newline, tab, DEL", "a\nb\tc\x7f", "a\\012b\\011c\\177"},
+        {"a C1 CSI as a byte, and as UTF-8", "\x9b" "31m \xc2\x9b" "31m", "\\x9b31m \\u009b31m"},
+        {"an overlong ESC", "\xc0\x9b", "\\xc0\\x9b"},
+        {"a surrogate, and past the last code point", "\xed\xa0\x80 \xf4\x90\x80\x80",
+         "\\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
+        {"cut short at the end", "ok\xe2\x96", "ok\\xe2\\x96"},
+        {"a NUL inside", std::string("a\0b", 3), "a\\000b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8_visible(c.in), c.out);
+    }
+}
+
 }  // namespace
 }  // namespace vr::test

@@ -13,6 +13,7 @@
 #include "screen/pc/term/session.h"
 #include "screen/pc/term/spawn.h"
 #include "screen/pc/term/terminfo.h"
+#include "screen/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -186,12 +187,13 @@ int term_start(const term_screen& screen, char* why, std::size_t room) noexcept 
     term_set = term != nullptr;
     term_name = term_set ? term : "";
     if (!open_description()) {
-        std::snprintf(why, room, "no terminal description for TERM=%s or xterm-256color", term_name.c_str());
+        std::snprintf(why, room, "no terminal description for TERM=%s or xterm-256color",
+                      utf8_visible(term_name).c_str());
         return -1;
     }
     if (ti_str("cup").empty()) {
         std::snprintf(why, room, "this terminal (TERM=%s) cannot move the cursor; "
-                      "set TERM to your terminal's type", term_name.c_str());
+                      "set TERM to your terminal's type", utf8_visible(term_name).c_str());
         return -1;
     }
     if (session_open(in_fd, out_fd) != 0) {
