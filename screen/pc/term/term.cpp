@@ -191,7 +191,7 @@ int term_start(const term_screen& screen, char* why, std::size_t room) noexcept 
                       utf8_visible(term_name).c_str());
         return -1;
     }
-    if (ti_str("cup").empty()) {
+    if (ti_parm("cup", 0, 0).empty()) {   // none, or one that takes other than two numbers
         std::snprintf(why, room, "this terminal (TERM=%s) cannot move the cursor; "
                       "set TERM to your terminal's type", utf8_visible(term_name).c_str());
         return -1;

@@ -31,7 +31,26 @@ std::string without_padding(const char* s) {
     return out;
 }
 
+// Whether a parameterised string takes nothing but the numbers we pass, nparams of them.
+// tiparm reads its arguments as the string's %-codes say: a %s or %l would take one of
+// our numbers for a pointer, and a %p beyond nparams would read an argument not passed.
+// A description that asks for either (crafted, or broken) counts as not having the cap.
+bool takes_our_numbers(const char* s, int nparams) {
+    for (const char* p = s; *p != '\0'; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '\0') return true;                        // a lone % at the end: text
+        if (*p == 's' || *p == 'l') return false;
+        if (*p == 'p' && (p[1] < '1' || p[1] > '0' + nparams)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void ti_release() noexcept {
+    if (cur_term != nullptr) del_curterm(cur_term);   // cur_term is null afterwards
+}
 
 bool ti_setup(const char* term, int fd) noexcept {
     int err = 0;
@@ -52,7 +71,7 @@ bool ti_flag(const char* cap) { return tigetflag(cap) > 0; }
 
 std::string ti_parm(const char* cap, int a, int b) {
     const char* s = str_cap(cap);
-    if (s == nullptr) return "";
+    if (s == nullptr || !takes_our_numbers(s, 2)) return "";
     const char* out = tiparm(s, a, b);
     return out != nullptr ? without_padding(out) : "";
 }

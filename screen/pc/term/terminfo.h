@@ -11,6 +11,10 @@ bool ti_setup(const char* term, int fd) noexcept;
 std::string ti_str(const char* cap);            // "" when the terminal has none
 int ti_num(const char* cap);                    // -1 when absent
 bool ti_flag(const char* cap);
-std::string ti_parm(const char* cap, int a, int b = 0);   // "" when absent
+// cap with the numbers a and b; "" when absent, or when it takes anything but up to two
+// numbers (a string parameter, a third parameter), as no terminal we can draw on needs.
+std::string ti_parm(const char* cap, int a, int b = 0);
+// Frees the current description (ti_setup makes one each time).
+void ti_release() noexcept;
 
 }  // namespace vr
