@@ -540,6 +540,37 @@ TEST(frame, TheRowsEndIsErasedWhenThatIsShorter) {
     expect_frames(cases);
 }
 
+// A terminal far larger than the screen, with no erase in the current background: the
+// surround's blanks go out in pieces, so memory stays bounded, and as repeats where the
+// terminal honours them.
+std::size_t largest_piece = 0, all_pieces = 0;
+void keep_piece_size(std::string& piece) {
+    largest_piece = std::max(largest_piece, piece.size());
+    all_pieces += piece.size();
+    piece.clear();
+}
+
+TEST(frame, AHugeTerminalsSurroundGoesOutInBoundedPieces) {
+    for (const bool rep : {false, true}) {
+        SCOPED_TRACE(rep);
+        frame_caps caps = table_caps();
+        caps.bce = false;
+        caps.rep_ascii = rep;
+        const std::vector<uint16_t> cells = cells_with({{10, 10, 0x1F, "x"}});
+        frame_state f{};
+        frame_forget(f);
+        largest_piece = all_pieces = 0;
+        std::string out;
+        frame_encode(f, caps, place_at(10000, 10000, 4987, 4960), cells.data(), 0, 0, out, keep_piece_size);
+        keep_piece_size(out);
+        EXPECT_LE(largest_piece, frame_piece_bytes + 10000 + 64);   // a piece ends after a row
+        if (rep)
+            EXPECT_LT(all_pieces, 10000u * 16 + 25u * 2 * 16 + 25u * 80 * 16);   // a repeat a row
+        else
+            EXPECT_GT(all_pieces, 10000u * 10000 - 25 * 80);
+    }
+}
+
 // A terminal whose description has no move right: a return is no way to a later column,
 // nor a move up or down without one along the row.
 TEST(frame, WithoutAMoveRightTheCursorIsAddressed) {

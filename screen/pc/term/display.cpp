@@ -74,7 +74,10 @@ void display_present() {
         int row = 0, col = 0;
         pc_read_cursor(&row, &col);
         const frame_place fp{place.rows, place.cols, place.top, place.left, place.vis_rows};
-        frame_encode(frame, caps, fp, pc_vram, row, col, s);
+        frame_encode(frame, caps, fp, pc_vram, row, col, s, [](std::string& piece) {
+            out(piece, true);   // cut: the frame is forgotten, and the next is whole
+            piece.clear();
+        });
     }
     if (!out(s, true)) return;
     output_mouse_reporting(true);

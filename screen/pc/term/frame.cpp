@@ -192,10 +192,16 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
     f.col = tcol;
 }
 
+// n blanks from (row, col) on, within the row: one and a repeat where the terminal
+// honours one and that is shorter.
 void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) {
     if (n <= 0) return;
     out += c.cup(row, col);
-    out.append(static_cast<std::size_t>(n), ' ');
+    const std::string rep = " " + std::string("\x1b[") + std::to_string(n - 1) + "b";
+    if (c.rep_ascii && n >= 2 && rep.size() < static_cast<std::size_t>(n))
+        out += rep;
+    else
+        out.append(static_cast<std::size_t>(n), ' ');
 }
 
 // The start of a full frame: the terminal cleared, and the cells around the PC screen
@@ -205,7 +211,7 @@ void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) 
 // Where the PC screen fills the terminal there is no surround: the clear is in the first
 // cell's colours. The attribute the clear left in every screen cell, or -1 for none known.
 int clear_screen(frame_state& f, const frame_caps& c, const frame_place& p, const uint16_t* cells,
-                 std::string& out) {
+                 std::string& out, frame_flush flush) {
     f.attr = -1;
     f.acs = false;
     f.wrap_pending = false;
@@ -225,10 +231,12 @@ int clear_screen(frame_state& f, const frame_caps& c, const frame_place& p, cons
         const int end = p.term_cols - (c.corner_scrolls && r == p.term_rows - 1 ? 1 : 0);
         if (r < p.top || r >= bottom) {
             put_blanks(c, r, 0, end, out);
+            if (flush != nullptr && out.size() >= frame_piece_bytes) flush(out);
             continue;
         }
         put_blanks(c, r, 0, p.left, out);
         put_blanks(c, r, right, end - right, out);
+        if (flush != nullptr && out.size() >= frame_piece_bytes) flush(out);
     }
     return -1;
 }
@@ -308,7 +316,7 @@ void past_last_column(frame_state& f, const frame_caps& c, const frame_place& p)
 }  // namespace
 
 void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
-                  const uint16_t* cells, int crow, int ccol, std::string& out) {
+                  const uint16_t* cells, int crow, int ccol, std::string& out, frame_flush flush) {
     const bool full = !f.valid;
     const int rows = p.rows, top = p.top, left = p.left;
     const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
@@ -316,7 +324,7 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
     const bool wraps = c.rep_wraps && c.am && left == 0 && p.term_cols == width;
     int clear_attr = -1;                            // what a full frame's clear left in each cell
     if (full) {
-        clear_attr = clear_screen(f, c, p, cells, out);
+        clear_attr = clear_screen(f, c, p, cells, out, flush);
         for (int i = 0; i < rows * width; ++i) f.shown[i] = static_cast<uint16_t>(~cells[i]);
         f.valid = true;
     }

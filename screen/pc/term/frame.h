@@ -11,6 +11,7 @@
 // the PC screen's cells are kept: the surround is drawn on those full frames alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -65,10 +66,18 @@ struct frame_state {
 
 void frame_forget(frame_state& f) noexcept;
 
+// Writes what out gathered so far, and clears it. A full frame on a terminal far larger
+// than the PC screen, without an erase in the current background, gathers blanks for the
+// whole surround: given a flush, it goes out in pieces of about frame_piece_bytes, so
+// that memory stays bounded whatever the terminal's size.
+using frame_flush = void (*)(std::string& out);
+constexpr std::size_t frame_piece_bytes = 64 * 1024;
+
 // Appends to out the bytes that turn what f shows into cells (80x25), placed on the
 // terminal as p says, with the PC cursor at (crow, ccol) (hidden when off the shown
 // rows). f then holds the new state.
 void frame_encode(frame_state& f, const frame_caps& caps, const frame_place& p,
-                  const uint16_t* cells, int crow, int ccol, std::string& out);
+                  const uint16_t* cells, int crow, int ccol, std::string& out,
+                  frame_flush flush = nullptr);
 
 }  // namespace vr
