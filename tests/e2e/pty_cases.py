@@ -243,6 +243,9 @@ class Run:
         self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(spec)],
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        pass_fds=(self.slave,), start_new_session=True)
+        threading.Thread(target=self._read, daemon=True).start()   # the start's queries wait
+        if answer_delay:
+            threading.Thread(target=self._answer_late, daemon=True).start()
         said = self._parent_says(WAIT)
         if not said or not said.startswith("pid "):
             self.kill()
@@ -253,9 +256,6 @@ class Run:
             self.pidfd = os.pidfd_open(self.pid)
         except ProcessLookupError:
             self.pidfd = None
-        threading.Thread(target=self._read, daemon=True).start()
-        if answer_delay:
-            threading.Thread(target=self._answer_late, daemon=True).start()
 
     def _parent_says(self, timeout):
         """The parent's next line, or None: none within timeout seconds, or it has gone."""
