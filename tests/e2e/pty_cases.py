@@ -217,6 +217,7 @@ class Run:
         self.answer_delay = answer_delay      # seconds, as over a slow link
         self.answer_cols = list(answer_cols or [])   # the first reports: columns, or (row, col)
         self.keyboard = keyboard              # the keyboard protocol's flags, or None
+        self.hold_da = False                  # device attributes queries go unanswered for now
         self.on_output = on_output            # called with each chunk, may write back
         self.out = bytearray()
         self.reading = threading.Event()
@@ -242,6 +243,9 @@ class Run:
         self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(spec)],
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        pass_fds=(self.slave,), start_new_session=True)
+        threading.Thread(target=self._read, daemon=True).start()   # the start's queries wait
+        if answer_delay:
+            threading.Thread(target=self._answer_late, daemon=True).start()
         said = self._parent_says(WAIT)
         if not said or not said.startswith("pid "):
             self.kill()
@@ -252,9 +256,6 @@ class Run:
             self.pidfd = os.pidfd_open(self.pid)
         except ProcessLookupError:
             self.pidfd = None
-        threading.Thread(target=self._read, daemon=True).start()
-        if answer_delay:
-            threading.Thread(target=self._answer_late, daemon=True).start()
 
     def _parent_says(self, timeout):
         """The parent's next line, or None: none within timeout seconds, or it has gone."""
@@ -295,7 +296,10 @@ class Run:
                 self.out += data
                 self._answer()
             if self.on_output:
-                self.on_output(self, data)
+                try:
+                    self.on_output(self, data)
+                except Exception:             # said, and the reading goes on
+                    print("%s: on_output failed:\n%s" % (self.name, traceback.format_exc()), flush=True)
 
     def _drain(self):
         """Once the program has ended: waits until the reader has taken all it wrote. (The
@@ -334,7 +338,7 @@ class Run:
                     self.reply(b"\x1b[%d;%dR" % (row, col))
             else:
                 self.scanned = at + 3
-                if self.answers and not getattr(self, "hold_da", False):
+                if self.answers and not self.hold_da:
                     self.reply(b"\x1b[?1;2c")
 
     def reply(self, data):
@@ -490,16 +494,21 @@ def check(name, ok, why):
         failures.append(name)
 
 
+def with_stand_ins(argv, name, editor_body="exit 0\n", setup=None, **kw):
+    """A run that finds its stand-ins in place from its start."""
+    def both(run):
+        stand_ins(run, editor_body)
+        if setup:
+            setup(run)
+    return Run(name, argv, setup=both, **kw)
+
+
 def start(name, **kw):
-    run = Run(name, [PROGRAM], **kw)
-    stand_ins(run)
-    return run
+    return with_stand_ins([PROGRAM], name, **kw)
 
 
 def probe(name, editor_body="exit 0\n", **kw):
-    run = Run(name, [PROBE], **kw)
-    stand_ins(run, editor_body)
-    return run
+    return with_stand_ins([PROBE], name, editor_body, **kw)
 
 
 # ---- the cases ---------------------------------------------------------------------------
@@ -739,10 +748,14 @@ def case_ctrl_z_never_on_normal_screen():
 def case_reports_in_flight():
     """A mouse report already on its way when reporting is switched off is not typed
     into the started program."""
+    # The reader calls on_output from the program's first bytes on: what it reads is set
+    # before the run starts.
+    state = {"started": False, "reports_sent": False}
+
     def on_output(run, data):
-        if not run.started or run.reports_sent or b"\x1b[?1000l" not in data:
+        if not state["started"] or state["reports_sent"] or b"\x1b[?1000l" not in data:
             return
-        run.reports_sent = True
+        state["reports_sent"] = True
         run.send(b"\x1b[<35;12;5M\x1b[<0;12;5M")   # in flight as reporting went off
         if DA_QUERY in data:
             time.sleep(0.02)
@@ -750,10 +763,9 @@ def case_reports_in_flight():
     editor = ('stty -icanon min 0 time 5 2>/dev/null\n'
               'dd bs=1 count=64 of="$PWD/editor.in" 2>/dev/null\nexit 0\n')
     run = probe("in-flight", editor_body=editor, on_output=on_output)
-    run.started = run.reports_sent = False
     if not run.wait_text("probe ready"):
         return check("in flight", False, "the probe never showed")
-    run.hold_da = run.started = True
+    run.hold_da = state["started"] = True
     run.send(b"e")
     ok = run.wait_text("edit.com gave 0")
     run.hold_da = False
@@ -762,8 +774,8 @@ def case_reports_in_flight():
     run.send(b"q")
     run.ended()
     check("reports in flight at hand-back never reach the started program",
-          ok and run.reports_sent and got == b"",
-          "editor read %r; reports sent %s; editor returned: %s" % (got, run.reports_sent, ok))
+          ok and state["reports_sent"] and got == b"",
+          "editor read %r; reports sent %s; editor returned: %s" % (got, state["reports_sent"], ok))
 
 
 def case_late_answers():
