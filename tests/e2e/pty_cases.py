@@ -155,7 +155,13 @@ def job(spec):
     once the program has ended, "status N" (ended by signal n: 128 + n)."""
     slave, argv, env = spec["slave"], spec["argv"], spec["env"]
     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+    # Signals wait until the child has the dispositions a shell's child has: one that
+    # came while Python's handlers were still in place would be lost, or taken as an
+    # exception in the child, where the program should have had it.
+    held = signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())
     pid = os.fork()
+    if pid:
+        signal.pthread_sigmask(signal.SIG_SETMASK, held)
     if pid == 0:
         try:
             os.setpgid(0, 0)
@@ -627,6 +633,24 @@ def case_ignored_job_control():
           % (state, started, ", ".join(missing) or "none", ended, run.status))
 
 
+def case_first_milliseconds():
+    """Ctrl-C and Ctrl-\\ typed in the first milliseconds, before, during and after the
+    start's round trip: the run ends by that signal, with the terminal given back."""
+    runs = []
+    for key, sig in ((b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)):
+        for ms in (0, 1, 5, 20):
+            run = start("first-%s-%d" % (signal.Signals(sig).name, ms))
+            time.sleep(ms / 1000.0)
+            run.send(key)
+            runs.append((sig, ms, run))
+    for sig, ms, run in runs:
+        ended = run.ended()
+        why = run.given_back()
+        check("%s at %d ms: ends by it, the terminal given back" % (signal.Signals(sig).name, ms),
+              ended and run.status == 128 + sig and not why,
+              "ended %s with %s; %s" % (ended, run.status, "; ".join(why) or "given back"))
+
+
 def case_stack_overflow():
     run = probe("overflow")
     if not run.wait_text("probe ready"):
@@ -961,6 +985,7 @@ CASES = {
     "signals": case_ending_signals,
     "ignored": case_ignored_at_start,
     "ignored-job-control": case_ignored_job_control,
+    "first-ms": case_first_milliseconds,
     "overflow": case_stack_overflow,
     "nonblock": case_nonblocking_terminal,
     "stalled": case_stalled_terminal,
