@@ -660,7 +660,12 @@ def case_stack_overflow():
         run.kill()
         return check("stack overflow", False, "still running")
     why = run.given_back()
-    if run.status != 128 + signal.SIGSEGV:
+    # Under AddressSanitizer its own handler, there before ours, reports the crash once
+    # the terminal is given back, and ends the run with 1.
+    sanitized = b"__asan_init" in open(PROBE, "rb").read()
+    if sanitized and b"AddressSanitizer" not in run.output():
+        why.append("no AddressSanitizer report")
+    if run.status != (1 if sanitized else 128 + signal.SIGSEGV):
         why.append("status %d" % run.status)
     check("stack overflow: the crash handler runs on its own stack, terminal given back", not why,
           "; ".join(why))

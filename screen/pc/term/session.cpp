@@ -95,9 +95,20 @@ void raise_default(int sig) {
     _exit(128 + sig);
 }
 
-void on_crash(int sig) {
+// What handled each crash signal before us: a sanitizer's handler, whose report is
+// then still made.
+struct sigaction crash_before[NSIG];
+
+bool handles(const struct sigaction& sa) { return sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN; }
+
+// The terminal given back first. Then, where a handler was there before ours, the signal
+// goes on to it: a fault comes again as the instruction runs again, and one that was sent
+// is sent again (held until we return). Else we die of it.
+void on_crash(int sig, siginfo_t* info, void*) {
     session_restore();
-    die_now(sig);
+    if (!handles(crash_before[sig])) die_now(sig);
+    sigaction(sig, &crash_before[sig], nullptr);
+    if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
 void restore_at_exit() { session_restore(); }
@@ -196,7 +207,14 @@ int session_open(int in_fd, int out) noexcept {
         }
         set_handler(sig, on_ending, 0);   // no restart: a blocking call returns to the loop
     }
-    for (int sig : crash_signals) set_handler(sig, on_crash, SA_RESETHAND | SA_ONSTACK);
+    for (int sig : crash_signals) {
+        sigaction(sig, nullptr, &crash_before[sig]);
+        struct sigaction sa{};
+        sa.sa_sigaction = on_crash;
+        sigfillset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+        sigaction(sig, &sa, nullptr);
+    }
     // Job control as found: where the stop signals were ignored (a launcher without job
     // control), they stay ignored, in us and in what we start, and Ctrl-Z stops nothing.
     for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
