@@ -736,6 +736,34 @@ def case_stalled_terminal():
             run.kill()
 
 
+def case_slow_terminal():
+    """A terminal that reads, but slowly: the way out of an ending signal waits for it,
+    and the whole reset gets there. Only a reader that takes nothing loses it."""
+    run = start("slow-reader")
+    if not run.wait_text("From:"):
+        return check("slow reader", False, "From: never showed")
+    stuck = run.stall()
+    signal_to(run, signal.SIGTERM)
+    until = time.time() + 3.0
+    while time.time() < until and run.state() != "gone":
+        time.sleep(0.2)                           # 512 bytes each 200 ms: a slow serial link
+        with run.lock:
+            r, _, _ = select.select([run.master], [], [], 0)
+            if r:
+                try:
+                    run.out += os.read(run.master, 512)
+                except OSError:
+                    break
+        if run.status is None and run.state() in ("Z", "gone"):
+            break
+    run.reading.set()
+    ended = run.ended()
+    why = run.given_back()
+    check("slow reader: SIGTERM ends it with the whole reset sent",
+          stuck and ended and run.status == 128 + signal.SIGTERM and not why,
+          "stalled %s, ended %s with %s; %s" % (stuck, ended, run.status, "; ".join(why) or "given back"))
+
+
 def case_ctrl_z_never_on_normal_screen():
     """Stops in the middle of drawing: between leaving full-screen mode and taking it
     again, the terminal gets nothing."""
@@ -994,6 +1022,7 @@ CASES = {
     "overflow": case_stack_overflow,
     "nonblock": case_nonblocking_terminal,
     "stalled": case_stalled_terminal,
+    "slow": case_slow_terminal,
     "ctrl-z": case_ctrl_z_never_on_normal_screen,
     "in-flight": case_reports_in_flight,
     "glyphs": case_wide_glyphs,
