@@ -306,6 +306,11 @@ TEST(decode, OscAnswersAreDroppedWholeAndAltBracketStaysAKey) {
         {"ended by a lone ESC, then the next", {"\x1b]4;1;rgb:cd/00/00\x1b\x1b]4;2;rgb:0/c/0\x1b" "a"}, "1E61"},
         {"split across reads", {"\x1b]4;1;rg", "b:cd/00/00", "\x1b", "\\a"}, "1E61"},
         {"a runaway one", {"\x1b]2;" + std::string(200, 'x') + "\x07" "a"}, "1E61"},
+        // Past what is held, its middle is gone: it is dropped up to a control byte or the
+        // wait's end, read in one piece or in many.
+        {"a runaway one cut by Enter", {"\x1b]2;" + std::string(100, 'x') + "\r"}, "1C0D"},
+        {"a runaway one cut by Enter, in pieces", {"\x1b]2;" + std::string(100, 'x'), "\r"}, "1C0D"},
+        {"a runaway one never ended", {"\x1b]2;" + std::string(100, 'x'), "", "a"}, "1E61"},
         {"Alt-] alone, after the wait", {"\x1b]"}, "1B00"},
         {"Alt-] and a letter typed later", {"\x1b]", "", "a"}, "1B00 1E61"},
         {"Alt-] and Enter at once", {"\x1b]\r"}, "1B00 1C0D"},

@@ -287,18 +287,18 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
 // An OSC string, ESC ] to BEL or ST, is a terminal's answer (its palette, say) that came
 // too late to be told from keys at start: dropped whole. An ESC that begins no ST ends it
 // too, as urxvt ends its answers. A control byte cannot be in one: then, and when the
-// wait runs out before its end, it was Alt-] and what follows is typed.
+// wait runs out before its end, it was Alt-] and what follows is typed; but one that ran
+// past hold_max (whose middle is gone from what is held) is dropped, up to that byte.
 std::size_t parser::osc(const unsigned char* p, std::size_t n) {
     std::size_t j = 2;
     while (j < n && p[j] >= 0x20) ++j;
-    if (j == n) {
-        if (!final) return incomplete;
-    } else if (p[j] == 0x07) {
-        return j + 1;
-    } else if (p[j] == esc) {
+    if (j < n && p[j] == 0x07) return j + 1;
+    if (j < n && p[j] == esc) {
         if (j + 1 == n) return final ? n : incomplete;
         return p[j + 1] == '\\' ? j + 2 : j + 1;
     }
+    if (j == n && !final) return incomplete;
+    if (j >= key_decoder::hold_max) return j;
     key(bios_code_for_alt(']'));
     return 2;
 }
