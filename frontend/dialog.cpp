@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <unistd.h>
 
 namespace vr {
 
@@ -35,8 +36,16 @@ constexpr fixed_recipient fixed_recipients[] = {
     {5, "@USER", "Caller Online"},
 };
 
+constexpr char text_files[] = "*.TXT";
+
+// A text file picked: the picker's full path, or null; dir, file and ext hold the split
+// of the path the command line gives for it.
 char* pick_text_file() {
-    return wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, "*.TXT", nullptr);
+    char* picked = wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, text_files, nullptr);
+    char posted[path_max + 1];
+    posted_path(picked, text_files, posted, sizeof posted);
+    split_path(posted);
+    return picked;
 }
 
 int pick(int erow, const char* const* table, int start, void (*open)()) {
@@ -48,6 +57,30 @@ void copy(char* field, std::size_t room, const char* text) {
     const std::size_t n = strnlen(text, room - 1);
     std::memcpy(field, text, n);
     field[n] = '\0';
+}
+
+// Adds text to the string in a field of room bytes, cut to fit.
+void append(char* field, std::size_t room, const char* text) {
+    const std::size_t len = strnlen(field, room - 1);
+    copy(field + len, room - len, text);
+}
+
+// How far path and the directory cwd (a full path without a trailing "/", or "/") begin
+// with the same names: the length up to and including the "/" after the last of them.
+std::size_t shared_front(const char* cwd, const char* path) {
+    std::size_t i = 0, shared = 0;
+    for (; cwd[i] != '\0' && cwd[i] == path[i]; ++i)
+        if (cwd[i] == '/') shared = i + 1;
+    if (cwd[i] == '\0' && path[i] == '/') shared = i + 1;
+    return shared;
+}
+
+// How many names path holds between its slashes.
+std::size_t names_in(const char* path) {
+    std::size_t n = 0;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p != '/' && (p == path || p[-1] == '/')) ++n;
+    return n;
 }
 
 // Room for an editor command's words: more than any VISUAL or EDITOR in practice; a longer
@@ -101,6 +134,30 @@ char* strins(const char* ins, char* str, int pos) noexcept {
     return str;
 }
 
+void posted_path(const char* picked, const char* pattern, char* out, std::size_t room) noexcept {
+    if (room == 0) return;
+    out[0] = '\0';
+    if (picked == nullptr) return;
+    char cwd[path_max + 1];
+    const bool from_cwd = picked[0] == '/' && pattern != nullptr && pattern[0] != '/' &&
+                          getcwd(cwd, sizeof cwd) != nullptr && cwd[0] == '/';
+    if (!from_cwd) {
+        copy(out, room, picked);
+        return;
+    }
+    const std::size_t shared = shared_front(cwd, picked);
+    const std::size_t ups = names_in(cwd + std::min(shared, std::strlen(cwd)));
+    const char* rest = picked + shared;
+    const std::size_t up_len = std::strlen("../");
+    if (ups * up_len + std::strlen(rest) >= room) {
+        copy(out, room, picked);
+        return;
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < ups; ++i, n += up_len) std::memcpy(out + n, "../", up_len);
+    copy(out + n, room - n, rest);
+}
+
 // The directory up to its last "/", the name up to its last ".", the rest with its dot.
 // There are no drives. Nothing is cut: a shorter name would name another file.
 void split_path(const char* path) noexcept {
@@ -145,9 +202,9 @@ void getheader() noexcept {
         break;
     case 6:
         sendlist = pick_text_file();
-        split_path(sendlist);
-        copy(to, sizeof to, file);   // a file name's two parts: they fit as the name did
-        copy(to + std::strlen(to), sizeof to - std::strlen(to), ext);
+        copy(to, sizeof to, dir);    // the posted path's parts: they fit as the path did
+        append(to, sizeof to, file);
+        append(to, sizeof to, ext);
         wputs("               To: File List -> ");
         {   // the display form has a byte a cell, and no row is wider than the screen
             char shown[pc_cols + 1];
@@ -178,7 +235,6 @@ void getheader() noexcept {
         srestore(buffer);
     } else {
         message = pick_text_file();
-        split_path(message);
     }
 }
 

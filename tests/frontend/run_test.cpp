@@ -147,14 +147,64 @@ TEST(run, AFileListAndAMessageFileInASubdirectory) {
     key(bios_code_for_ascii('Y'));
     pc.go();
     ASSERT_NE(sendlist, nullptr);
-    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=VIP.TXT /S=Hi 1 7 NOTE.TXT");
-    EXPECT_STREQ(dir, (d.root.string() + "/texts/").c_str());
+    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=VIP.TXT /S=Hi 1 7 texts/NOTE.TXT");
+    EXPECT_STREQ(dir, "texts/");
     EXPECT_EQ(vpc().spawns.size(), 1u);   // no editor
 }
 
 std::string rtrim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// A picked file reaches the poster as it lies from the current directory: the name alone
+// there, else the path from there, through a link as the sysop went through it and not to
+// where the link leads. The dialog's recipient line and the confirmation show the same.
+TEST(run, APickedFileKeepsItsPathFromTheCurrentDirectory) {
+    // The run starts in bbs/, which lists ../ ./ HERE.TXT LINK/ SUB/; LINK leads to
+    // ../DATA, and the scratch directory above lists ../ ./ DATA/ bbs/.
+    const struct { const char* where; std::vector<int> lines; std::string posted; } cases[] = {
+        {"the current directory", {2}, "HERE.TXT"},
+        {"a subdirectory", {4, 2}, "SUB/NOTE.TXT"},
+        {"the parent's other directory", {0, 2, 2}, "../DATA/LIST.TXT"},
+        {"through a link", {3, 2}, "LINK/LIST.TXT"},
+        {"back up out of a link", {3, 0, 2}, "HERE.TXT"},
+    };
+    for (const bool list_file : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(list_file ? "list file" : "message file") + " in " + c.where);
+            scratch_dir d;
+            d.file("DATA/LIST.TXT");
+            d.file("bbs/HERE.TXT");
+            d.file("bbs/SUB/NOTE.TXT");
+            fs::create_directory_symlink(d.root / "DATA", d.root / "bbs/LINK");
+            fs::current_path(d.root / "bbs");
+            run_pc pc;
+            std::string recipient_row, command_row;
+            vpc().on_wait = [&] {
+                if (_winfo.total == 2 && _winfo.active->srow == 20) recipient_row = rtrim(pc.row_text(9, 11, 69));
+            };
+            vpc().on_sleep = [&] {
+                if (_winfo.total == 2 && _winfo.active->srow == 20) command_row = rtrim(pc.row_text(22, 2, 77));
+            };
+            sender();
+            choose(1, list_file ? 6 : 3);
+            if (list_file)
+                for (const int l : c.lines) choose(0, l);
+            rest();
+            choose(0, list_file ? 0 : 1);   // Create, or Picklist
+            if (!list_file)
+                for (const int l : c.lines) choose(0, l);
+            key(key_enter);
+            pc.go();
+            const std::string line = list_file ? "/F=Board_Sysop /B=" + c.posted + " /S=Hello 0 2 SYSOP.TXT"
+                                               : "/F=Board_Sysop /T=ALL /S=Hello 0 2 " + c.posted;
+            EXPECT_EQ(pc.poster_line(), line);
+            EXPECT_EQ(command_row, " >> VARN " + line);
+            EXPECT_EQ(recipient_row, list_file ? "               To: File List -> " + c.posted
+                                               : "               To: All Users");
+        }
+    }
 }
 
 // The picked list file's name on the dialog's recipient line, as the confirmation finds
@@ -554,6 +604,46 @@ TEST(splitpath, DirectoryNameAndExtensionUncut) {
         EXPECT_STREQ(file, c.file);
         EXPECT_STREQ(ext, c.ext);
     }
+}
+
+// Paths as the picker returns them, from a scratch directory's a/b/ (or "/").
+TEST(postedpath, TheNameHereElseThePathFromHereUnlessThePatternIsAbsolute) {
+    scratch_dir d;
+    const std::string root = d.root.string();
+    const std::string deep = "a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a";   // 20 down
+    const struct {
+        const char* cwd;             // under the scratch directory, or absolute
+        std::string picked;
+        const char* pattern;
+        std::string posted;
+        std::size_t room = path_max + 1;
+    } cases[] = {
+        {"a/b", root + "/a/b/X.TXT", "*.TXT", "X.TXT"},
+        {"a/b", root + "/a/b/S/T/X.TXT", "*.TXT", "S/T/X.TXT"},
+        {"a/b", root + "/a/X.TXT", "*.TXT", "../X.TXT"},
+        {"a/b", root + "/a/bc/X.TXT", "*.TXT", "../bc/X.TXT"},          // begins as b does
+        {"a/b", root + "/a/b c/X Y.TXT", "*.TXT", "../b c/X Y.TXT"},    // blanks as they are
+        {"a/b", root + "/X.TXT", "*.TXT", "../../X.TXT"},
+        {"a/b", root + "/a/b/X.TXT", "../*.TXT", "X.TXT"},
+        {"/", "/etc/X.TXT", "*.TXT", "etc/X.TXT"},
+        {"/", "/X.TXT", "*.TXT", "X.TXT"},
+        {"a/b", root + "/a/b/X.TXT", "/bbs/*.TXT", root + "/a/b/X.TXT"},  // named in full
+        {"a/b", root + "/a/X.TXT", "/*.TXT", root + "/a/X.TXT"},
+        {deep.c_str(), root + "/X.TXT", "*.TXT", root + "/X.TXT", root.size() + 7},   // only it fits
+        {deep.c_str(), root + "/X.TXT", "*.TXT", "../../../../../../../../../../../../../../../../../../../../X.TXT", 66},
+    };
+    fs::create_directories(d.root / "a/b");
+    fs::create_directories(d.root / deep);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked + " for " + c.pattern + " from " + c.cwd + " in " + std::to_string(c.room));
+        fs::current_path(c.cwd[0] == '/' ? fs::path(c.cwd) : d.root / c.cwd);
+        std::vector<char> out(c.room, '#');
+        posted_path(c.picked.c_str(), c.pattern, out.data(), out.size());
+        EXPECT_EQ(std::string(out.data()), c.posted);
+    }
+    char out[8] = "#";
+    posted_path(nullptr, "*.TXT", out, sizeof out);
+    EXPECT_STREQ(out, "");
 }
 
 TEST(splitwords, AsAShellSplitsButNothingExpanded) {
