@@ -121,6 +121,23 @@ int cells_before_row_end() noexcept {
     return std::max(inside_of(_winfo.active).cols() - col - 1, 1);
 }
 
+int cursor_row() noexcept {
+    int row = 0, col = 0;
+    wreadcur(&row, &col);
+    return row;
+}
+
+// The label, and the answer that entry reads after it on the same row. An answer that
+// fills the row to its last column has already taken the cursor to the next row's start
+// by the wrap, and the line feed that ends the entry would leave a blank row: the next
+// line goes to the row after the label's either way.
+void answer(const char* label, void (*entry)()) noexcept {
+    wputs(label);
+    const int row = cursor_row();
+    entry();
+    if (cursor_row() > row + 1) wgotoxy(row + 1, 0);
+}
+
 }  // namespace
 
 void title() noexcept { wtitle("READ ACCESS", 2, 0x1E); }
@@ -179,25 +196,22 @@ void getheader() noexcept {
     wtitle("[ VERIRIRE - Graphical Shell for VARN ]", 2, 0x3B);
     wcenters(0, 0x1B, " -=  Please enter your message header information  =- ");
 
-    wputs("\n\n\n\n             From: ");
+    wputs("\n\n\n\n");
     capsoff();
     address = 0;
-    formatname();
+    answer("             From: ", formatname);
 
     tochoice = pick(14, to_whom, 1, title2);
     switch (tochoice) {
     case 0:
-        wputs("    To Sec. Level: ");
-        wgets(to, name_room + 1);
+        answer("    To Sec. Level: ", [] { wgets(to, name_room + 1); });
         break;
     case 1:
-        wputs("      To Username: ");
         address = 1;
-        formatname();
+        answer("      To Username: ", formatname);
         break;
-    case 4:
-        wputs("      User Number: ");
-        wgets(to, name_room);        // with its "#" the number fills the field
+    case 4:   // with its "#" the number fills the field
+        answer("      User Number: ", [] { wgets(to, name_room); });
         strins("#", to, 0);
         break;
     case 6:
@@ -221,12 +235,10 @@ void getheader() noexcept {
         break;
     }
 
-    wputs("          Subject: ");
-    wgets(subject, sizeof subject);
+    answer("          Subject: ", [] { wgets(subject, sizeof subject); });
     accesschoice = pick(9, access, 0, title);
     wprintf("      Read Access: %s\n", accesschoice != 0 ? "Private" : "Public");
-    wputs("     Conference #: ");
-    wgets(conf, sizeof conf);
+    answer("     Conference #: ", [] { wgets(conf, sizeof conf); });
 
     messopt = pick(9, messlist, 0, title3);
     if (messopt == 0) {

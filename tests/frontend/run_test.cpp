@@ -418,6 +418,52 @@ TEST(run, FieldsFilledToTheirRoom) {
     EXPECT_STREQ(conf, "1234");
 }
 
+// A label of 19 columns and an answer of 40 characters fill the dialog's row of 59 to its
+// last column: the next line still comes on the next row, and none runs off the window.
+TEST(run, FullWidthAnswersKeepTheDialogsRows) {
+    const std::string letters(40, 'x'), digits(40, '9');
+    const std::string name = "X" + std::string(39, 'x');
+    const std::string from = "             From: ", subj = "          Subject: ", all = "               To: All Users";
+    const std::string rest_rows[] = {"      Read Access: Public", "     Conference #: 2"};
+    const struct {
+        const char* what;
+        std::string sender;
+        int kind;
+        std::string typed;          // the recipient, for the kinds that take one
+        std::string subject;
+        std::string to_row;
+    } cases[] = {
+        {"the sender", letters, 3, "", "Hello", all},
+        {"a user's name", "ann", 1, letters, "Hello", "      To Username: " + name},
+        {"a security level", "ann", 0, letters, "Hello", "    To Sec. Level: " + letters},
+        {"a user number", "ann", 4, digits, "Hello", "      User Number: " + std::string(39, '9')},
+        {"the subject", "ann", 3, "", letters, all},
+        {"all of them", letters, 0, digits, letters, "    To Sec. Level: " + digits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_pc pc;
+        std::vector<std::string> rows;   // inside rows 4 to 13 when the question is asked
+        vpc().on_wait = [&] {
+            if (_winfo.total != 2 || _winfo.active->srow != 20) return;
+            rows.clear();
+            for (int r = 8; r <= 17; ++r) rows.push_back(rtrim(pc.row_text(r, 11, 69)));
+        };
+        sender(c.sender.c_str());
+        choose(1, c.kind);
+        if (!c.typed.empty()) line(c.typed.c_str());
+        rest(c.subject.c_str());
+        choose(0, 0);
+        key(key_enter);
+        pc.go();
+        const std::string sender_shown = c.sender == letters ? name : "Ann";
+        const std::string subject_shown = c.subject;
+        const std::vector<std::string> want = {from + sender_shown, c.to_row, subj + subject_shown,
+                                               rest_rows[0], rest_rows[1], "", "", "", "", ""};
+        EXPECT_EQ(rows, want);
+    }
+}
+
 // ---- The screens at the moments they are shown ------------------------------------------
 
 TEST(run, TheWelcomeWindowAndItsShadow) {
