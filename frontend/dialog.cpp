@@ -105,12 +105,31 @@ bool start_unix_editor(const char* command) noexcept {
 // only where PATH says so, and an editor planted there is not started by surprise. Each
 // is given the file the command line names, as it spells it: on Linux another spelling
 // is another file, which the poster would not find.
-void start_editor() noexcept {
+// False when none could be started.
+bool start_editor() noexcept {
     const char* const argv[] = {"edit.com", edited_file, nullptr};
-    if (pc_spawn("edit.com", argv) != -1) return;
+    if (pc_spawn("edit.com", argv) != -1) return true;
     const std::array<const char*, 4> fallbacks = {std::getenv("VISUAL"), std::getenv("EDITOR"), "editor", "vi"};
     for (const char* command : fallbacks)
-        if (start_unix_editor(command)) return;
+        if (start_unix_editor(command)) return true;
+    return false;
+}
+
+// Two seconds, as long as the welcome shows: 37 ticks of 18.2 a second.
+constexpr uint32_t notice_ticks = 37;
+
+// Said when no editor could be started: nobody wrote the file the command line names, and
+// the sysop may still answer No. It lies over the dialog's empty rows below the answers,
+// in the lists' colours, and holds until a key, which it takes, or for two seconds.
+void say_no_editor() noexcept {
+    wopen(13, 12, 17, 68, 0, list_battr, list_wattr);
+    wshadow(0x08);
+    wtitle(" No Editor ", 2, list_battr);
+    wcenters(0, list_battr, "No editor could be started to write SYSOP.TXT.");
+    wcenters(1, list_wattr, "Tried edit.com, $VISUAL, $EDITOR, editor and vi.");
+    wcenters(2, list_wattr, "Set VISUAL to yours, for instance: export VISUAL=nano");
+    getxch_within(notice_ticks);
+    wclose();
 }
 
 // The cells from the cursor to the end of its row, less one: text that ends there leaves
@@ -243,8 +262,9 @@ void getheader() noexcept {
     messopt = pick(9, messlist, 0, title3);
     if (messopt == 0) {
         uint16_t* buffer = ssave();
-        start_editor();
+        const bool started = start_editor();
         srestore(buffer);
+        if (!started) say_no_editor();
     } else {
         message = pick_text_file();
     }

@@ -756,7 +756,7 @@ start_cases=(
     "varn-segv      kill-SEGV  139     varn dies of SIGSEGV"
     "varn-exit-3    exit-3     3       varn ends with status 3"
     "varn-no-read   wait-go    0       varn ends without reading; a line typed meanwhile is the shell's"
-    "no-editor      no-editor  0       no edit.com, VISUAL, EDITOR, editor or vi: the dialog goes on"
+    "no-editor      no-editor  0       no edit.com, VISUAL, EDITOR, editor or vi: a notice says so, the dialog goes on"
     "relative-path  relative   0       PATH :missing::bin: finds varn and edit.com in ./bin"
 )
 start_command='/F=Ann_Lee /T=Bob /S=Sub 0 1 SYSOP.TXT'
@@ -916,8 +916,13 @@ for row in "${term_cases[@]}"; do
 done
 drive locale-c "${to_kinds[@]}" "until viewed_as locale-utf8 kinds" "${from_kinds[@]}"
 for row in "${start_cases[@]}"; do
-    read -r name _ <<<"$row"
-    drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
+    read -r name how _ <<<"$row"
+    if [[ $how == no-editor ]]; then   # the notice says so before the question
+        drive "$name" "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-2}" \
+            "wait No editor could be started to write SYSOP.TXT." "${from_kinds[@]: -2}"
+    else
+        drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
+    fi
 done
 
 # --- the ends of the runs ---------------------------------------------------------------

@@ -58,11 +58,14 @@ void rest(const char* subj = "Hello", int access_line = 0, const char* conferenc
 }
 
 // A whole run that asks nothing beyond the common questions: All Users, Create, Enter.
-void plain_run() {
+// When no editor starts, a key goes to the notice that says so; an N there would end
+// the run if the question took it.
+void plain_run(bool no_editor = false) {
     sender();
     choose(1, 3);
     rest();
     choose(0, 0);
+    if (no_editor) key(bios_code_for_ascii('n'));
     key(key_enter);
 }
 
@@ -311,8 +314,8 @@ TEST(run, EndsWithThePostersStatusOr127WhenNoneStarts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spawned);
         run_pc pc;
-        vpc().spawn_result = c.spawned;
-        plain_run();
+        vpc().spawn_result = c.spawned;   // the editor's too
+        plain_run(c.spawned == -1);
         EXPECT_EQ(pc.go(), c.code);
         EXPECT_EQ(poster_failed, c.failed);
         EXPECT_NE(pc.poster(), nullptr);
@@ -322,11 +325,12 @@ TEST(run, EndsWithThePostersStatusOr127WhenNoneStarts) {
 
 TEST(run, TheAnswerNoEndsWithZeroWhateverThePosterWouldHaveGiven) {
     run_pc pc;
-    vpc().spawn_result = -1;
+    vpc().spawn_result = -1;          // the editor's too
     sender();
     choose(1, 3);
     rest();
     choose(0, 0);
+    key(key_esc);                     // the notice that no editor started
     key(bios_code_for_ascii('N'));
     EXPECT_EQ(pc.go(), 0);
     EXPECT_FALSE(poster_failed);
@@ -362,6 +366,7 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         const char* editor;
         std::vector<std::string> failing;    // names that cannot be started
         std::vector<std::string> starts;     // between edit.com and the poster
+        bool none_starts = false;            // and a notice says so
     } cases[] = {
         {"myed -w", "other", {"edit.com"}, {"unix myed [myed][-w][SYSOP.TXT]"}},
         {nullptr, "  nano  -R ", {"edit.com"}, {"unix nano [nano][-R][SYSOP.TXT]"}},
@@ -371,7 +376,7 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         {nullptr, nullptr, {"edit.com", "editor"}, {"unix editor [editor][SYSOP.TXT]", "unix vi [vi][SYSOP.TXT]"}},
         {"myed", "other", {"edit.com", "myed", "other", "editor", "vi"},
          {"unix myed [myed][SYSOP.TXT]", "unix other [other][SYSOP.TXT]", "unix editor [editor][SYSOP.TXT]",
-          "unix vi [vi][SYSOP.TXT]"}},
+          "unix vi [vi][SYSOP.TXT]"}, true},
         {"myed", "other", {}, {}},                                   // edit.com started: nothing else
         {"emacsclient -a \"\"", nullptr, {"edit.com"}, {"unix emacsclient [emacsclient][-a][][SYSOP.TXT]"}},
         {"'/opt/my editor/ed' --wait", nullptr, {"edit.com"},
@@ -391,7 +396,7 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         vpc().on_spawn = [&c](const vpc_spawn_record& s) {
             return std::find(c.failing.begin(), c.failing.end(), s.name) != c.failing.end() ? -1 : 0;
         };
-        plain_run();
+        plain_run(c.none_starts);
         pc.go();
         std::vector<std::string> expected{edit_com};
         expected.insert(expected.end(), c.starts.begin(), c.starts.end());
@@ -399,6 +404,83 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         std::vector<std::string> seen;
         for (const auto& s : vpc().spawns) seen.push_back(start_text(s));
         EXPECT_EQ(seen, expected);
+    }
+}
+
+// With Create and no editor that starts, a notice says so over the dialog, and holds until
+// a key, which it takes, or for two seconds; then the question, where No still ends it.
+TEST(run, WhenNoEditorStartsANoticeSaysSo) {
+    const struct {
+        const char* what;
+        bool mouse;
+        std::vector<vpc_event> at_notice;   // after_ms after the message source is taken
+        unsigned after_ms;
+        uint16_t answer;                    // to the question, answer_ms after that
+        unsigned answer_ms;
+        uint64_t min_ms, max_ms;            // how long the notice held
+    } cases[] = {
+        {"a key", false, {vkey(bios_code_for_ascii('n'))}, 700, key_enter, 100, 700, 755},
+        {"a click", true, {vpress(0, 12, 40), vrelease(0, 12, 40)}, 400, key_enter, 100, 400, 455},
+        {"two seconds", false, {}, 0, bios_code_for_ascii('y'), 3000, 1977, 2033},
+        {"then No", false, {vkey(key_esc)}, 300, bios_code_for_ascii('n'), 100, 300, 355},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_pc pc;
+        vpc().on_spawn = [](const vpc_spawn_record& s) { return s.name == "varn" ? 0 : -1; };
+        std::vector<uint16_t> at_notice, at_question;
+        uint64_t shown_ms = 0, asked_ms = 0;
+        vpc().on_tick_wait = [&] {
+            if (!at_notice.empty() || _winfo.total != 2 || _winfo.active->srow != 13) return;
+            at_notice = pc.cells();
+            shown_ms = vpc().clock_ms;
+        };
+        vpc().on_wait = [&] {
+            if (!at_question.empty() || _winfo.total != 2 || _winfo.active->srow != 20) return;
+            at_question = pc.cells();
+            asked_ms = vpc().clock_ms;
+        };
+        if (c.mouse) {
+            msinit();
+            mssupport(3);
+            vpc_now({vmove(12, 40)});
+        }
+        sender();
+        choose(1, 3);
+        rest();
+        choose(0, 0);
+        if (!c.at_notice.empty()) vpc_script(c.at_notice, c.after_ms);
+        vpc_script({vkey(c.answer)}, c.answer_ms);
+        pc.go();
+
+        ASSERT_FALSE(at_notice.empty());
+        const auto text = [&](int r, int c0, int c1) { return saved_text(at_notice, r, c0, c1); };
+        const auto attr = [&](int r, int col) { return at_notice[static_cast<std::size_t>(r * 80 + col)] >> 8; };
+        EXPECT_EQ(text(13, 12, 68), "┌────────────────────── No Editor ──────────────────────┐");
+        EXPECT_EQ(text(14, 12, 68), "│    No editor could be started to write SYSOP.TXT.     │");
+        EXPECT_EQ(text(15, 12, 68), "│   Tried edit.com, $VISUAL, $EDITOR, editor and vi.    │");
+        EXPECT_EQ(text(16, 12, 68), "│ Set VISUAL to yours, for instance: export VISUAL=nano │");
+        EXPECT_EQ(text(17, 12, 68), "└───────────────────────────────────────────────────────┘");
+        EXPECT_EQ(attr(13, 12), 0x1E);
+        EXPECT_EQ(attr(13, 35), 0x1E);     // the title
+        EXPECT_EQ(attr(14, 17), 0x1E);
+        EXPECT_EQ(attr(15, 16), 0x1B);
+        EXPECT_EQ(attr(14, 69), 0x08);     // shadow right
+        EXPECT_EQ(attr(18, 14), 0x08);     // and below
+        EXPECT_EQ(text(11, 11, 35), "      Read Access: Public");   // the answers stay in sight
+
+        ASSERT_FALSE(at_question.empty());
+        EXPECT_GE(asked_ms - shown_ms, c.min_ms);
+        EXPECT_LE(asked_ms - shown_ms, c.max_ms);
+        // Gone again: above the question, the screen is the one the editors were started on.
+        const auto& before = vpc().spawns.front().screen;
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 20 * 80, at_question.begin()));
+        if (c.answer == bios_code_for_ascii('n')) {
+            EXPECT_EQ(pc.poster(), nullptr);
+            EXPECT_EQ(vpc().stdout_text, "Thank you for using VARN and VERIRire !\n");
+        } else {
+            EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT");
+        }
     }
 }
 
