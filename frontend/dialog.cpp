@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <unistd.h>
 
 namespace vr {
 
@@ -35,8 +36,16 @@ constexpr fixed_recipient fixed_recipients[] = {
     {5, "@USER", "Caller Online"},
 };
 
+constexpr char text_files[] = "*.TXT";
+
+// A text file picked: the picker's full path, or null; dir, file and ext hold the split
+// of the path the command line gives for it.
 char* pick_text_file() {
-    return wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, "*.TXT", nullptr);
+    char* picked = wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, text_files, nullptr);
+    char posted[path_max + 1];
+    posted_path(picked, text_files, posted, sizeof posted);
+    split_path(posted);
+    return picked;
 }
 
 int pick(int erow, const char* const* table, int start, void (*open)()) {
@@ -48,6 +57,30 @@ void copy(char* field, std::size_t room, const char* text) {
     const std::size_t n = strnlen(text, room - 1);
     std::memcpy(field, text, n);
     field[n] = '\0';
+}
+
+// Adds text to the string in a field of room bytes, cut to fit.
+void append(char* field, std::size_t room, const char* text) {
+    const std::size_t len = strnlen(field, room - 1);
+    copy(field + len, room - len, text);
+}
+
+// How far path and the directory cwd (a full path without a trailing "/", or "/") begin
+// with the same names: the length up to and including the "/" after the last of them.
+std::size_t shared_front(const char* cwd, const char* path) {
+    std::size_t i = 0, shared = 0;
+    for (; cwd[i] != '\0' && cwd[i] == path[i]; ++i)
+        if (cwd[i] == '/') shared = i + 1;
+    if (cwd[i] == '\0' && path[i] == '/') shared = i + 1;
+    return shared;
+}
+
+// How many names path holds between its slashes.
+std::size_t names_in(const char* path) {
+    std::size_t n = 0;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p != '/' && (p == path || p[-1] == '/')) ++n;
+    return n;
 }
 
 // Room for an editor command's words: more than any VISUAL or EDITOR in practice; a longer
@@ -72,12 +105,31 @@ bool start_unix_editor(const char* command) noexcept {
 // only where PATH says so, and an editor planted there is not started by surprise. Each
 // is given the file the command line names, as it spells it: on Linux another spelling
 // is another file, which the poster would not find.
-void start_editor() noexcept {
+// False when none could be started.
+bool start_editor() noexcept {
     const char* const argv[] = {"edit.com", edited_file, nullptr};
-    if (pc_spawn("edit.com", argv) != -1) return;
+    if (pc_spawn("edit.com", argv) != -1) return true;
     const std::array<const char*, 4> fallbacks = {std::getenv("VISUAL"), std::getenv("EDITOR"), "editor", "vi"};
     for (const char* command : fallbacks)
-        if (start_unix_editor(command)) return;
+        if (start_unix_editor(command)) return true;
+    return false;
+}
+
+// Two seconds, as long as the welcome shows: 37 ticks of 18.2 a second.
+constexpr uint32_t notice_ticks = 37;
+
+// Said when no editor could be started: nobody wrote the file the command line names, and
+// the sysop may still answer No. It lies over the dialog's empty rows below the answers,
+// in the lists' colours, and holds until a key, which it takes, or for two seconds.
+void say_no_editor() noexcept {
+    wopen(13, 12, 17, 68, 0, list_battr, list_wattr);
+    wshadow(0x08);
+    wtitle(" No Editor ", 2, list_battr);
+    wcenters(0, list_battr, "No editor could be started to write SYSOP.TXT.");
+    wcenters(1, list_wattr, "Tried edit.com, $VISUAL, $EDITOR, editor and vi.");
+    wcenters(2, list_wattr, "Set VISUAL to yours, for instance: export VISUAL=nano");
+    getxch_within(notice_ticks);
+    wclose();
 }
 
 // The cells from the cursor to the end of its row, less one: text that ends there leaves
@@ -86,6 +138,23 @@ int cells_before_row_end() noexcept {
     int row = 0, col = 0;
     if (_winfo.total == 0 || wreadcur(&row, &col) != 0) return 1;
     return std::max(inside_of(_winfo.active).cols() - col - 1, 1);
+}
+
+int cursor_row() noexcept {
+    int row = 0, col = 0;
+    wreadcur(&row, &col);
+    return row;
+}
+
+// The label, and the answer that entry reads after it on the same row. An answer that
+// fills the row to its last column has already taken the cursor to the next row's start
+// by the wrap, and the line feed that ends the entry would leave a blank row: the next
+// line goes to the row after the label's either way.
+void answer(const char* label, void (*entry)()) noexcept {
+    wputs(label);
+    const int row = cursor_row();
+    entry();
+    if (cursor_row() > row + 1) wgotoxy(row + 1, 0);
 }
 
 }  // namespace
@@ -99,6 +168,30 @@ char* strins(const char* ins, char* str, int pos) noexcept {
     std::memmove(str + pos + n, str + pos, m - static_cast<std::size_t>(pos) + 1);
     std::memcpy(str + pos, ins, n);
     return str;
+}
+
+void posted_path(const char* picked, const char* pattern, char* out, std::size_t room) noexcept {
+    if (room == 0) return;
+    out[0] = '\0';
+    if (picked == nullptr) return;
+    char cwd[path_max + 1];
+    const bool from_cwd = picked[0] == '/' && pattern != nullptr && pattern[0] != '/' &&
+                          getcwd(cwd, sizeof cwd) != nullptr && cwd[0] == '/';
+    if (!from_cwd) {
+        copy(out, room, picked);
+        return;
+    }
+    const std::size_t shared = shared_front(cwd, picked);
+    const std::size_t ups = names_in(cwd + std::min(shared, std::strlen(cwd)));
+    const char* rest = picked + shared;
+    const std::size_t up_len = std::strlen("../");
+    if (ups * up_len + std::strlen(rest) >= room) {
+        copy(out, room, picked);
+        return;
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < ups; ++i, n += up_len) std::memcpy(out + n, "../", up_len);
+    copy(out + n, room - n, rest);
 }
 
 // The directory up to its last "/", the name up to its last ".", the rest with its dot.
@@ -122,32 +215,29 @@ void getheader() noexcept {
     wtitle("[ VERIRIRE - Graphical Shell for VARN ]", 2, 0x3B);
     wcenters(0, 0x1B, " -=  Please enter your message header information  =- ");
 
-    wputs("\n\n\n\n             From: ");
+    wputs("\n\n\n\n");
     capsoff();
     address = 0;
-    formatname();
+    answer("             From: ", formatname);
 
     tochoice = pick(14, to_whom, 1, title2);
     switch (tochoice) {
     case 0:
-        wputs("    To Sec. Level: ");
-        wgets(to, name_room + 1);
+        answer("    To Sec. Level: ", [] { wgets(to, name_room + 1); });
         break;
     case 1:
-        wputs("      To Username: ");
         address = 1;
-        formatname();
+        answer("      To Username: ", formatname);
         break;
-    case 4:
-        wputs("      User Number: ");
-        wgets(to, name_room);        // with its "#" the number fills the field
+    case 4:   // with its "#" the number fills the field
+        answer("      User Number: ", [] { wgets(to, name_room); });
         strins("#", to, 0);
         break;
     case 6:
         sendlist = pick_text_file();
-        split_path(sendlist);
-        copy(to, sizeof to, file);   // a file name's two parts: they fit as the name did
-        copy(to + std::strlen(to), sizeof to - std::strlen(to), ext);
+        copy(to, sizeof to, dir);    // the posted path's parts: they fit as the path did
+        append(to, sizeof to, file);
+        append(to, sizeof to, ext);
         wputs("               To: File List -> ");
         {   // the display form has a byte a cell, and no row is wider than the screen
             char shown[pc_cols + 1];
@@ -164,21 +254,19 @@ void getheader() noexcept {
         break;
     }
 
-    wputs("          Subject: ");
-    wgets(subject, sizeof subject);
+    answer("          Subject: ", [] { wgets(subject, sizeof subject); });
     accesschoice = pick(9, access, 0, title);
     wprintf("      Read Access: %s\n", accesschoice != 0 ? "Private" : "Public");
-    wputs("     Conference #: ");
-    wgets(conf, sizeof conf);
+    answer("     Conference #: ", [] { wgets(conf, sizeof conf); });
 
     messopt = pick(9, messlist, 0, title3);
     if (messopt == 0) {
         uint16_t* buffer = ssave();
-        start_editor();
+        const bool started = start_editor();
         srestore(buffer);
+        if (!started) say_no_editor();
     } else {
         message = pick_text_file();
-        split_path(message);
     }
 }
 

@@ -15,7 +15,7 @@
 namespace vr {
 
 char from[name_room + 1];
-char to[file_name_max + 1];
+char to[path_max + 1];
 char subject[subject_room + 1];
 char conf[conf_room + 1];
 int tochoice;
@@ -46,15 +46,18 @@ const char* switch_format(int choice) {
     }
 }
 
-// The line itself; prefix goes before it (the display form) or is empty.
+// The line itself; prefix goes before it (the display form) or is empty. A picked message
+// file's name goes with its directory, as the split left it: empty for the current one.
 void format_line(char* out, std::size_t room, const char* prefix) {
     const bool edited = messopt == 0;
+    char name[sizeof dir + sizeof file];
+    std::snprintf(name, sizeof name, "%s%s", dir, file);
     const int n = std::snprintf(out, room, "%s", prefix);
     if (n < 0 || static_cast<std::size_t>(n) >= room) return;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(out + n, room - static_cast<std::size_t>(n), switch_format(tochoice), from, to,
-                  subject, accesschoice, conf, edited ? edited_file : file, edited ? "" : ext);
+                  subject, accesschoice, conf, edited ? edited_file : name, edited ? "" : ext);
 #pragma GCC diagnostic pop
 }
 

@@ -18,7 +18,7 @@ constexpr std::size_t file_name_max = 255;  // a file name on Linux, extension i
 constexpr std::size_t path_max = 4096;
 
 extern char from[name_room + 1];            // sender, words capitalised, blanks as "_"
-extern char to[file_name_max + 1];          // recipient text; a list file's name and extension
+extern char to[path_max + 1];               // recipient text; a list file as posted_path names it
 extern char subject[subject_room + 1];
 extern char conf[conf_room + 1];
 extern int tochoice;                        // index in to_whom, -1 after Esc
@@ -27,7 +27,7 @@ extern int messopt;                         // index in messlist, -1 after Esc
 extern char* sendlist;                      // picked recipient list file, the picker's buffer
 extern char* message;                       // picked message file, the picker's buffer
 extern char drive[3];                       // last path split: always empty on Linux
-extern char dir[path_max + 1];              // ... directory, with its trailing "/"
+extern char dir[path_max + 1];              // ... directory with its trailing "/", or empty
 extern char file[file_name_max + 1];        // ... name up to its last "."
 extern char ext[file_name_max + 1];         // ... the rest, with its dot
 extern char yesno;                          // 'Y', 'N', or 0 after Esc
@@ -48,9 +48,9 @@ constexpr unsigned char screen_attrs[] = {0x7B, 0x1E, 0x1B, 0x1C, 0x34, 0x31,
 constexpr char edited_file[] = "SYSOP.TXT";
 
 // Fixed parts of the longest format, "/F=%s /L=%s /S=%s %d %s %s%s", plus each field at
-// its fullest and the widest int.
+// its fullest (a list file and the message file each a whole path) and the widest int.
 constexpr std::size_t command_room =
-    14 + name_room + file_name_max + subject_room + 11 + conf_room + file_name_max;
+    14 + name_room + path_max + subject_room + 11 + conf_room + path_max;
 extern char command[command_room + 1];
 
 extern const char* const to_whom[];
@@ -73,13 +73,23 @@ extern char ch;
 void formatname() noexcept;
 
 // The dialog's pieces: the pick lists' title callbacks, the insertion of ins into str
-// before pos (the caller guarantees room), and the split of a picked path into dir,
-// file and ext (all empty for null).
+// before pos (the caller guarantees room), and the split of a path into dir, file and
+// ext (all empty for null).
 void title() noexcept;
 void title2() noexcept;
 void title3() noexcept;
 char* strins(const char* ins, char* str, int pos) noexcept;
 void split_path(const char* path) noexcept;
+
+// How the command line names picked, a file's full path as the file picker returned it
+// for pattern, into out, which holds room bytes: the name alone for a file in the current
+// directory, else the path from there ("SUB/NOTE.TXT", "../DATA/LIST.TXT"). It is made
+// from the names in the two paths as they stand, no link followed, so it leads through
+// the directories the sysop went through; the poster, started in the same directory,
+// opens the file that was listed. picked stays as it is when pattern is absolute (the
+// sysop named the place in full), when the current directory cannot be read, and when
+// the path from it would not fit. Null gives "".
+void posted_path(const char* picked, const char* pattern, char* out, std::size_t room) noexcept;
 
 // The stages of the run, in order.
 void welcome() noexcept;

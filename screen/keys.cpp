@@ -26,19 +26,40 @@ uint16_t mouse_key() {
     return 0;
 }
 
-}  // namespace
-
-uint16_t getxch() noexcept {
+// With the mouse as keys, and no key waiting: the pointer back to the centre and the
+// buttons' counts cleared, so that only what the mouse does from now on gives a key.
+bool ready_mouse() {
     const bool with_mouse = (_mouse & mouse_keys) != 0;
     if (with_mouse && !kbhit()) {
         msgotoxy(centre_row, centre_col);
         msbclear();
     }
+    return with_mouse;
+}
+
+uint32_t ticks_since(uint32_t start) { return (timer() + ticks_per_day - start) % ticks_per_day; }
+
+}  // namespace
+
+uint16_t getxch() noexcept {
+    const bool with_mouse = ready_mouse();
     if (!with_mouse || kbhit()) return static_cast<uint16_t>(bioskey(0));
     for (;;) {
         if (kbhit()) return static_cast<uint16_t>(bioskey(0));
         if (const uint16_t key = mouse_key()) return key;
         pc_wait_input();   // nothing this pass: sleep until a key or a mouse event
+    }
+}
+
+uint16_t getxch_within(uint32_t ticks) noexcept {
+    const bool with_mouse = ready_mouse();
+    const uint32_t start = timer();
+    for (;;) {
+        if (kbhit()) return static_cast<uint16_t>(bioskey(0));
+        if (with_mouse)
+            if (const uint16_t key = mouse_key()) return key;
+        if (ticks_since(start) >= ticks) return 0;
+        pc_wait_ticks(1);
     }
 }
 
@@ -49,7 +70,7 @@ uint32_t timer() noexcept { return pc_ticks(); }
 void delay_(uint16_t ticks) noexcept {
     const uint32_t start = timer();
     for (;;) {
-        const uint32_t elapsed = (timer() + ticks_per_day - start) % ticks_per_day;
+        const uint32_t elapsed = ticks_since(start);
         if (elapsed >= ticks) return;
         pc_wait_ticks(ticks - elapsed);
     }

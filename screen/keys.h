@@ -23,6 +23,9 @@ constexpr uint16_t key_pgdn = 0x5100;
 
 // The next key code; blocks, sleeping until input arrives.
 uint16_t getxch() noexcept;
+// The same, but waits ticks ticks at most: the key code, or 0 when none came. Input is
+// looked at once a tick.
+uint16_t getxch_within(uint32_t ticks) noexcept;
 void capsoff() noexcept;            // clears the Caps Lock flag
 uint32_t timer() noexcept;          // ticks since midnight, about 18.2 a second
 // Waits until the tick count has advanced by ticks. A wait that runs over midnight, when

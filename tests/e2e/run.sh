@@ -674,6 +674,11 @@ done
 mkdir -p "$work/file-list/cwd/texts" "$work/file-list/cwd/Adir"
 touch "$work/file-list/cwd/"{VIP.TXT,lower.txt,Mixed.Txt,skip.doc} "$work/file-list/cwd/texts/NOTE.TXT"
 start_run file-list tty path
+# Picked files away from the current directory: the list file in the parent's other
+# directory, the message file in a subdirectory whose name has a blank.
+mkdir -p "$work/paths/cwd/my texts" "$work/paths/DATA"
+touch "$work/paths/cwd/my texts/NOTE.TXT" "$work/paths/DATA/LIST.TXT"
+start_run paths tty path
 mkdir -p "$work/mouse/cwd"
 touch "$work/mouse/cwd/MSG.TXT"
 start_run mouse tty path
@@ -751,7 +756,7 @@ start_cases=(
     "varn-segv      kill-SEGV  139     varn dies of SIGSEGV"
     "varn-exit-3    exit-3     3       varn ends with status 3"
     "varn-no-read   wait-go    0       varn ends without reading; a line typed meanwhile is the shell's"
-    "no-editor      no-editor  0       no edit.com, VISUAL, EDITOR, editor or vi: the dialog goes on"
+    "no-editor      no-editor  0       no edit.com, VISUAL, EDITOR, editor or vi: a notice says so, the dialog goes on"
     "relative-path  relative   0       PATH :missing::bin: finds varn and edit.com in ./bin"
 )
 start_command='/F=Ann_Lee /T=Bob /S=Sub 0 1 SYSOP.TXT'
@@ -809,6 +814,25 @@ drive file-list "${to_kinds[@]}" \
     "wait Mixed.Txt" "keys Home Down Down Down Down Down Down Enter" \
     "wait NOTE.TXT" "list ../|./|NOTE.TXT" "keys Home Down Down Enter" \
     "wait Send Message (Y/n):" "type y"
+
+# The pickers again, up a level and over, then down a level; the confirmation shows the
+# paths as the poster gets them.
+paths_command='/F=Path_User /B=../DATA/LIST.TXT /S=Paths 0 1 my texts/NOTE.TXT'
+steps_to_kinds "path user"
+drive paths "${to_kinds[@]}" \
+    "keys Down Down Down Down Down Enter" \
+    "wait my texts/" "list ../|./|my texts/" "keys Home Enter" \
+    "wait DATA/" "list ../|./|DATA/|bin/|cwd/" "keys Home Down Down Enter" \
+    "wait LIST.TXT" "list ../|./|LIST.TXT" "keys Home Down Down Enter" \
+    "wait To: File List -> ../DATA/LIST.TXT" \
+    "wait Subject:" "type Paths" "keys Enter" \
+    "wait READ ACCESS" "keys Enter" \
+    "wait Conference #:" "type 1" "keys Enter" \
+    "wait  Message " "keys Down Enter" \
+    "wait my texts/" "list ../|./|my texts/" "keys Home Down Down Enter" \
+    "wait NOTE.TXT" "list ../|./|NOTE.TXT" "keys Home Down Down Enter" \
+    "wait Send Message (Y/n):" "type y" \
+    "row 22 ░║$(printf '%-76s' " >> VARN $paths_command")║░"
 
 # The mouse: a left click away from any list ends a typed line, one on an item takes it,
 # a right click is Esc, which at the last question means Yes. A click that comes in
@@ -892,8 +916,13 @@ for row in "${term_cases[@]}"; do
 done
 drive locale-c "${to_kinds[@]}" "until viewed_as locale-utf8 kinds" "${from_kinds[@]}"
 for row in "${start_cases[@]}"; do
-    read -r name _ <<<"$row"
-    drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
+    read -r name how _ <<<"$row"
+    if [[ $how == no-editor ]]; then   # the notice says so before the question
+        drive "$name" "${to_kinds[@]}" "${from_kinds[@]::${#from_kinds[@]}-2}" \
+            "wait No editor could be started to write SYSOP.TXT." "${from_kinds[@]: -2}"
+    else
+        drive "$name" "${to_kinds[@]}" "${from_kinds[@]}"
+    fi
 done
 
 # --- the ends of the runs ---------------------------------------------------------------
@@ -920,8 +949,12 @@ check_run example 0 path "$example_command" && {
 }
 end_case
 
-begin_case "file list: both files picked in the file picker, the second one directory down"
-check_run file-list 0 path '/F=List_Owner /B=VIP.TXT /S=Members 1 3 NOTE.TXT' && check_no_editor file-list
+begin_case "file list: both files picked in the file picker, the second one directory down and posted with its directory"
+check_run file-list 0 path '/F=List_Owner /B=VIP.TXT /S=Members 1 3 texts/NOTE.TXT' && check_no_editor file-list
+end_case
+
+begin_case "paths: a list file in the parent's other directory, a message file in a subdirectory named with a blank; varn gets each as its path from the current directory"
+check_run paths 0 path "$paths_command" && check_no_editor paths
 end_case
 
 begin_case "mouse: pick lists answered by clicks, lines ended by a left click, Yes by a right click"

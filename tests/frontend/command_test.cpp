@@ -22,6 +22,7 @@ struct header {
     int messopt;
     const char* file;
     const char* ext;
+    const char* dir = "";
 };
 
 void fill(const header& h) {
@@ -34,6 +35,7 @@ void fill(const header& h) {
     messopt = h.messopt;
     set(file, sizeof file, h.file);
     set(ext, sizeof ext, h.ext);
+    set(dir, sizeof dir, h.dir);
 }
 
 TEST(makecommand, FormatsByRecipientKind) {
@@ -47,6 +49,9 @@ TEST(makecommand, FormatsByRecipientKind) {
         {{"A", -1, "", "Hi", -1, "1", 0, "", ""}, "/F=A /T= /S=Hi -1 1 SYSOP.TXT"},
         {{"A", 4, "#12", "Two words", 0, "", 1, "NOTE", ".TXT"}, "/F=A /T=#12 /S=Two words 0  NOTE.TXT"},
         {{"A", 3, "ALL", "Hi", 0, "9", -1, "readme", ""}, "/F=A /T=ALL /S=Hi 0 9 readme"},
+        {{"A", 6, "../DATA/LIST.TXT", "Hi", 0, "9", 1, "NOTE", ".TXT", "SUB/"},
+         "/F=A /B=../DATA/LIST.TXT /S=Hi 0 9 SUB/NOTE.TXT"},
+        {{"A", 3, "ALL", "Hi", 0, "9", 0, "NOTE", ".TXT", "SUB/"}, "/F=A /T=ALL /S=Hi 0 9 SYSOP.TXT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -68,12 +73,14 @@ TEST(makecommand, TheEmptyRecordUsesTheLevelFormat) {
 
 TEST(makecommand, TheLongestFieldsAreNeverCut) {
     vpc_fixture pc;
-    const std::string name(name_room, 'N'), subj(subject_room, 'S'), list(file_name_max, 'L'),
-        base(file_name_max - 4, 'M');
-    fill({name.c_str(), 6, list.c_str(), subj.c_str(), -1, "9999", 1, base.c_str(), ".txt"});
+    // A list file and a message file each a whole path.
+    const std::string name(name_room, 'N'), subj(subject_room, 'S'), list(path_max, 'L'),
+        base(file_name_max - 4, 'M'), where(path_max - file_name_max - 1, 'D');
+    fill({name.c_str(), 6, list.c_str(), subj.c_str(), -1, "9999", 1, base.c_str(), ".txt", (where + "/").c_str()});
     accesschoice = -2147483647 - 1;        // the widest number the field can hold
     makecommand();
-    const std::string want = "/F=" + name + " /B=" + list + " /S=" + subj + " -2147483648 9999 " + base + ".txt";
+    const std::string want = "/F=" + name + " /B=" + list + " /S=" + subj + " -2147483648 9999 " + where + "/" +
+                             base + ".txt";
     EXPECT_EQ(std::string(command), want);
     EXPECT_EQ(want.size(), command_room);
 }

@@ -54,9 +54,9 @@ bool printable(const char* s) {
     return true;
 }
 
-std::string base_name(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
+// A picked file as the poster must be given it: its path from the current directory.
+std::string from_here(const std::string& path) {
+    return fs::path(path).lexically_relative(fs::current_path()).string();
 }
 
 // The cells of every open window put back, top one first, onto a copy of the screen:
@@ -241,7 +241,7 @@ void check_end(const monkey& m, int result, const fs::path& root) {
     EXPECT_EQ(m.shown("     Conference #: "), rtrim(conf));
     EXPECT_EQ(m.shown("      Read Access: "), accesschoice == 0 ? "Public" : "Private");
 
-    // The recipient: typed, fixed, a list file's name, or nothing after Esc.
+    // The recipient: typed, fixed, a list file's path, or nothing after Esc.
     std::string want_to;
     switch (tochoice) {
     case 0: want_to = m.shown("    To Sec. Level: "); break;
@@ -250,13 +250,20 @@ void check_end(const monkey& m, int result, const fs::path& root) {
     case 3: want_to = "ALL"; break;
     case 4: want_to = "#" + m.shown("      User Number: "); break;
     case 5: want_to = "@USER"; break;
-    case 6:
+    case 6: {
         if (!m.list_file.empty()) {
             EXPECT_TRUE(fs::is_regular_file(m.list_file)) << m.list_file;
-            want_to = base_name(m.list_file.c_str());
+            want_to = from_here(m.list_file);
         }
-        EXPECT_EQ(m.shown("               To: File List -> "), want_to);
+        const std::string shown = m.shown("               To: File List -> ");
+        if (want_to.size() <= 26) {   // the row's cells after the label but its last
+            EXPECT_EQ(shown, want_to);
+        } else {
+            EXPECT_EQ(shown.size(), 26u);
+            EXPECT_EQ(shown.substr(shown.size() - 4), want_to.substr(want_to.size() - 4));
+        }
         break;
+    }
     default: EXPECT_EQ(tochoice, -1); break;
     }
     if (tochoice == 0 || tochoice == 1 || tochoice == 4) {   // typed: trailing blanks do not show
@@ -275,7 +282,7 @@ void check_end(const monkey& m, int result, const fs::path& root) {
         text_file.clear();
         if (message != nullptr) {
             EXPECT_TRUE(fs::is_regular_file(message)) << message;
-            text_file = base_name(message);
+            text_file = from_here(message);
         }
     }
     const char* kind = tochoice == 0 ? "L" : tochoice == 6 ? "B" : "T";

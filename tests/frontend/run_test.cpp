@@ -58,11 +58,14 @@ void rest(const char* subj = "Hello", int access_line = 0, const char* conferenc
 }
 
 // A whole run that asks nothing beyond the common questions: All Users, Create, Enter.
-void plain_run() {
+// When no editor starts, a key goes to the notice that says so; an N there would end
+// the run if the question took it.
+void plain_run(bool no_editor = false) {
     sender();
     choose(1, 3);
     rest();
     choose(0, 0);
+    if (no_editor) key(bios_code_for_ascii('n'));
     key(key_enter);
 }
 
@@ -147,14 +150,64 @@ TEST(run, AFileListAndAMessageFileInASubdirectory) {
     key(bios_code_for_ascii('Y'));
     pc.go();
     ASSERT_NE(sendlist, nullptr);
-    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=VIP.TXT /S=Hi 1 7 NOTE.TXT");
-    EXPECT_STREQ(dir, (d.root.string() + "/texts/").c_str());
+    EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=VIP.TXT /S=Hi 1 7 texts/NOTE.TXT");
+    EXPECT_STREQ(dir, "texts/");
     EXPECT_EQ(vpc().spawns.size(), 1u);   // no editor
 }
 
 std::string rtrim(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// A picked file reaches the poster as it lies from the current directory: the name alone
+// there, else the path from there, through a link as the sysop went through it and not to
+// where the link leads. The dialog's recipient line and the confirmation show the same.
+TEST(run, APickedFileKeepsItsPathFromTheCurrentDirectory) {
+    // The run starts in bbs/, which lists ../ ./ HERE.TXT LINK/ SUB/; LINK leads to
+    // ../DATA, and the scratch directory above lists ../ ./ DATA/ bbs/.
+    const struct { const char* where; std::vector<int> lines; std::string posted; } cases[] = {
+        {"the current directory", {2}, "HERE.TXT"},
+        {"a subdirectory", {4, 2}, "SUB/NOTE.TXT"},
+        {"the parent's other directory", {0, 2, 2}, "../DATA/LIST.TXT"},
+        {"through a link", {3, 2}, "LINK/LIST.TXT"},
+        {"back up out of a link", {3, 0, 2}, "HERE.TXT"},
+    };
+    for (const bool list_file : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(list_file ? "list file" : "message file") + " in " + c.where);
+            scratch_dir d;
+            d.file("DATA/LIST.TXT");
+            d.file("bbs/HERE.TXT");
+            d.file("bbs/SUB/NOTE.TXT");
+            fs::create_directory_symlink(d.root / "DATA", d.root / "bbs/LINK");
+            fs::current_path(d.root / "bbs");
+            run_pc pc;
+            std::string recipient_row, command_row;
+            vpc().on_wait = [&] {
+                if (_winfo.total == 2 && _winfo.active->srow == 20) recipient_row = rtrim(pc.row_text(9, 11, 69));
+            };
+            vpc().on_sleep = [&] {
+                if (_winfo.total == 2 && _winfo.active->srow == 20) command_row = rtrim(pc.row_text(22, 2, 77));
+            };
+            sender();
+            choose(1, list_file ? 6 : 3);
+            if (list_file)
+                for (const int l : c.lines) choose(0, l);
+            rest();
+            choose(0, list_file ? 0 : 1);   // Create, or Picklist
+            if (!list_file)
+                for (const int l : c.lines) choose(0, l);
+            key(key_enter);
+            pc.go();
+            const std::string line = list_file ? "/F=Board_Sysop /B=" + c.posted + " /S=Hello 0 2 SYSOP.TXT"
+                                               : "/F=Board_Sysop /T=ALL /S=Hello 0 2 " + c.posted;
+            EXPECT_EQ(pc.poster_line(), line);
+            EXPECT_EQ(command_row, " >> VARN " + line);
+            EXPECT_EQ(recipient_row, list_file ? "               To: File List -> " + c.posted
+                                               : "               To: All Users");
+        }
+    }
 }
 
 // The picked list file's name on the dialog's recipient line, as the confirmation finds
@@ -261,8 +314,8 @@ TEST(run, EndsWithThePostersStatusOr127WhenNoneStarts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spawned);
         run_pc pc;
-        vpc().spawn_result = c.spawned;
-        plain_run();
+        vpc().spawn_result = c.spawned;   // the editor's too
+        plain_run(c.spawned == -1);
         EXPECT_EQ(pc.go(), c.code);
         EXPECT_EQ(poster_failed, c.failed);
         EXPECT_NE(pc.poster(), nullptr);
@@ -272,11 +325,12 @@ TEST(run, EndsWithThePostersStatusOr127WhenNoneStarts) {
 
 TEST(run, TheAnswerNoEndsWithZeroWhateverThePosterWouldHaveGiven) {
     run_pc pc;
-    vpc().spawn_result = -1;
+    vpc().spawn_result = -1;          // the editor's too
     sender();
     choose(1, 3);
     rest();
     choose(0, 0);
+    key(key_esc);                     // the notice that no editor started
     key(bios_code_for_ascii('N'));
     EXPECT_EQ(pc.go(), 0);
     EXPECT_FALSE(poster_failed);
@@ -312,6 +366,7 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         const char* editor;
         std::vector<std::string> failing;    // names that cannot be started
         std::vector<std::string> starts;     // between edit.com and the poster
+        bool none_starts = false;            // and a notice says so
     } cases[] = {
         {"myed -w", "other", {"edit.com"}, {"unix myed [myed][-w][SYSOP.TXT]"}},
         {nullptr, "  nano  -R ", {"edit.com"}, {"unix nano [nano][-R][SYSOP.TXT]"}},
@@ -321,7 +376,7 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         {nullptr, nullptr, {"edit.com", "editor"}, {"unix editor [editor][SYSOP.TXT]", "unix vi [vi][SYSOP.TXT]"}},
         {"myed", "other", {"edit.com", "myed", "other", "editor", "vi"},
          {"unix myed [myed][SYSOP.TXT]", "unix other [other][SYSOP.TXT]", "unix editor [editor][SYSOP.TXT]",
-          "unix vi [vi][SYSOP.TXT]"}},
+          "unix vi [vi][SYSOP.TXT]"}, true},
         {"myed", "other", {}, {}},                                   // edit.com started: nothing else
         {"emacsclient -a \"\"", nullptr, {"edit.com"}, {"unix emacsclient [emacsclient][-a][][SYSOP.TXT]"}},
         {"'/opt/my editor/ed' --wait", nullptr, {"edit.com"},
@@ -341,7 +396,7 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         vpc().on_spawn = [&c](const vpc_spawn_record& s) {
             return std::find(c.failing.begin(), c.failing.end(), s.name) != c.failing.end() ? -1 : 0;
         };
-        plain_run();
+        plain_run(c.none_starts);
         pc.go();
         std::vector<std::string> expected{edit_com};
         expected.insert(expected.end(), c.starts.begin(), c.starts.end());
@@ -349,6 +404,83 @@ TEST(run, WithoutEditComTheSystemEditorIsStarted) {
         std::vector<std::string> seen;
         for (const auto& s : vpc().spawns) seen.push_back(start_text(s));
         EXPECT_EQ(seen, expected);
+    }
+}
+
+// With Create and no editor that starts, a notice says so over the dialog, and holds until
+// a key, which it takes, or for two seconds; then the question, where No still ends it.
+TEST(run, WhenNoEditorStartsANoticeSaysSo) {
+    const struct {
+        const char* what;
+        bool mouse;
+        std::vector<vpc_event> at_notice;   // after_ms after the message source is taken
+        unsigned after_ms;
+        uint16_t answer;                    // to the question, answer_ms after that
+        unsigned answer_ms;
+        uint64_t min_ms, max_ms;            // how long the notice held
+    } cases[] = {
+        {"a key", false, {vkey(bios_code_for_ascii('n'))}, 700, key_enter, 100, 700, 755},
+        {"a click", true, {vpress(0, 12, 40), vrelease(0, 12, 40)}, 400, key_enter, 100, 400, 455},
+        {"two seconds", false, {}, 0, bios_code_for_ascii('y'), 3000, 1977, 2033},
+        {"then No", false, {vkey(key_esc)}, 300, bios_code_for_ascii('n'), 100, 300, 355},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_pc pc;
+        vpc().on_spawn = [](const vpc_spawn_record& s) { return s.name == "varn" ? 0 : -1; };
+        std::vector<uint16_t> at_notice, at_question;
+        uint64_t shown_ms = 0, asked_ms = 0;
+        vpc().on_tick_wait = [&] {
+            if (!at_notice.empty() || _winfo.total != 2 || _winfo.active->srow != 13) return;
+            at_notice = pc.cells();
+            shown_ms = vpc().clock_ms;
+        };
+        vpc().on_wait = [&] {
+            if (!at_question.empty() || _winfo.total != 2 || _winfo.active->srow != 20) return;
+            at_question = pc.cells();
+            asked_ms = vpc().clock_ms;
+        };
+        if (c.mouse) {
+            msinit();
+            mssupport(3);
+            vpc_now({vmove(12, 40)});
+        }
+        sender();
+        choose(1, 3);
+        rest();
+        choose(0, 0);
+        if (!c.at_notice.empty()) vpc_script(c.at_notice, c.after_ms);
+        vpc_script({vkey(c.answer)}, c.answer_ms);
+        pc.go();
+
+        ASSERT_FALSE(at_notice.empty());
+        const auto text = [&](int r, int c0, int c1) { return saved_text(at_notice, r, c0, c1); };
+        const auto attr = [&](int r, int col) { return at_notice[static_cast<std::size_t>(r * 80 + col)] >> 8; };
+        EXPECT_EQ(text(13, 12, 68), "┌────────────────────── No Editor ──────────────────────┐");
+        EXPECT_EQ(text(14, 12, 68), "│    No editor could be started to write SYSOP.TXT.     │");
+        EXPECT_EQ(text(15, 12, 68), "│   Tried edit.com, $VISUAL, $EDITOR, editor and vi.    │");
+        EXPECT_EQ(text(16, 12, 68), "│ Set VISUAL to yours, for instance: export VISUAL=nano │");
+        EXPECT_EQ(text(17, 12, 68), "└───────────────────────────────────────────────────────┘");
+        EXPECT_EQ(attr(13, 12), 0x1E);
+        EXPECT_EQ(attr(13, 35), 0x1E);     // the title
+        EXPECT_EQ(attr(14, 17), 0x1E);
+        EXPECT_EQ(attr(15, 16), 0x1B);
+        EXPECT_EQ(attr(14, 69), 0x08);     // shadow right
+        EXPECT_EQ(attr(18, 14), 0x08);     // and below
+        EXPECT_EQ(text(11, 11, 35), "      Read Access: Public");   // the answers stay in sight
+
+        ASSERT_FALSE(at_question.empty());
+        EXPECT_GE(asked_ms - shown_ms, c.min_ms);
+        EXPECT_LE(asked_ms - shown_ms, c.max_ms);
+        // Gone again: above the question, the screen is the one the editors were started on.
+        const auto& before = vpc().spawns.front().screen;
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + 20 * 80, at_question.begin()));
+        if (c.answer == bios_code_for_ascii('n')) {
+            EXPECT_EQ(pc.poster(), nullptr);
+            EXPECT_EQ(vpc().stdout_text, "Thank you for using VARN and VERIRire !\n");
+        } else {
+            EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /T=ALL /S=Hello 0 2 SYSOP.TXT");
+        }
     }
 }
 
@@ -366,6 +498,52 @@ TEST(run, FieldsFilledToTheirRoom) {
     EXPECT_EQ(std::string(to), "#" + std::string(39, '9'));
     EXPECT_EQ(std::string(subject), std::string(40, 's'));
     EXPECT_STREQ(conf, "1234");
+}
+
+// A label of 19 columns and an answer of 40 characters fill the dialog's row of 59 to its
+// last column: the next line still comes on the next row, and none runs off the window.
+TEST(run, FullWidthAnswersKeepTheDialogsRows) {
+    const std::string letters(40, 'x'), digits(40, '9');
+    const std::string name = "X" + std::string(39, 'x');
+    const std::string from = "             From: ", subj = "          Subject: ", all = "               To: All Users";
+    const std::string rest_rows[] = {"      Read Access: Public", "     Conference #: 2"};
+    const struct {
+        const char* what;
+        std::string sender;
+        int kind;
+        std::string typed;          // the recipient, for the kinds that take one
+        std::string subject;
+        std::string to_row;
+    } cases[] = {
+        {"the sender", letters, 3, "", "Hello", all},
+        {"a user's name", "ann", 1, letters, "Hello", "      To Username: " + name},
+        {"a security level", "ann", 0, letters, "Hello", "    To Sec. Level: " + letters},
+        {"a user number", "ann", 4, digits, "Hello", "      User Number: " + std::string(39, '9')},
+        {"the subject", "ann", 3, "", letters, all},
+        {"all of them", letters, 0, digits, letters, "    To Sec. Level: " + digits},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_pc pc;
+        std::vector<std::string> rows;   // inside rows 4 to 13 when the question is asked
+        vpc().on_wait = [&] {
+            if (_winfo.total != 2 || _winfo.active->srow != 20) return;
+            rows.clear();
+            for (int r = 8; r <= 17; ++r) rows.push_back(rtrim(pc.row_text(r, 11, 69)));
+        };
+        sender(c.sender.c_str());
+        choose(1, c.kind);
+        if (!c.typed.empty()) line(c.typed.c_str());
+        rest(c.subject.c_str());
+        choose(0, 0);
+        key(key_enter);
+        pc.go();
+        const std::string sender_shown = c.sender == letters ? name : "Ann";
+        const std::string subject_shown = c.subject;
+        const std::vector<std::string> want = {from + sender_shown, c.to_row, subj + subject_shown,
+                                               rest_rows[0], rest_rows[1], "", "", "", "", ""};
+        EXPECT_EQ(rows, want);
+    }
 }
 
 // ---- The screens at the moments they are shown ------------------------------------------
@@ -580,6 +758,46 @@ TEST(splitpath, DirectoryNameAndExtensionUncut) {
         EXPECT_STREQ(file, c.file);
         EXPECT_STREQ(ext, c.ext);
     }
+}
+
+// Paths as the picker returns them, from a scratch directory's a/b/ (or "/").
+TEST(postedpath, TheNameHereElseThePathFromHereUnlessThePatternIsAbsolute) {
+    scratch_dir d;
+    const std::string root = d.root.string();
+    const std::string deep = "a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a";   // 20 down
+    const struct {
+        const char* cwd;             // under the scratch directory, or absolute
+        std::string picked;
+        const char* pattern;
+        std::string posted;
+        std::size_t room = path_max + 1;
+    } cases[] = {
+        {"a/b", root + "/a/b/X.TXT", "*.TXT", "X.TXT"},
+        {"a/b", root + "/a/b/S/T/X.TXT", "*.TXT", "S/T/X.TXT"},
+        {"a/b", root + "/a/X.TXT", "*.TXT", "../X.TXT"},
+        {"a/b", root + "/a/bc/X.TXT", "*.TXT", "../bc/X.TXT"},          // begins as b does
+        {"a/b", root + "/a/b c/X Y.TXT", "*.TXT", "../b c/X Y.TXT"},    // blanks as they are
+        {"a/b", root + "/X.TXT", "*.TXT", "../../X.TXT"},
+        {"a/b", root + "/a/b/X.TXT", "../*.TXT", "X.TXT"},
+        {"/", "/etc/X.TXT", "*.TXT", "etc/X.TXT"},
+        {"/", "/X.TXT", "*.TXT", "X.TXT"},
+        {"a/b", root + "/a/b/X.TXT", "/bbs/*.TXT", root + "/a/b/X.TXT"},  // named in full
+        {"a/b", root + "/a/X.TXT", "/*.TXT", root + "/a/X.TXT"},
+        {deep.c_str(), root + "/X.TXT", "*.TXT", root + "/X.TXT", root.size() + 7},   // only it fits
+        {deep.c_str(), root + "/X.TXT", "*.TXT", "../../../../../../../../../../../../../../../../../../../../X.TXT", 66},
+    };
+    fs::create_directories(d.root / "a/b");
+    fs::create_directories(d.root / deep);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picked + " for " + c.pattern + " from " + c.cwd + " in " + std::to_string(c.room));
+        fs::current_path(c.cwd[0] == '/' ? fs::path(c.cwd) : d.root / c.cwd);
+        std::vector<char> out(c.room, '#');
+        posted_path(c.picked.c_str(), c.pattern, out.data(), out.size());
+        EXPECT_EQ(std::string(out.data()), c.posted);
+    }
+    char out[8] = "#";
+    posted_path(nullptr, "*.TXT", out, sizeof out);
+    EXPECT_STREQ(out, "");
 }
 
 TEST(splitwords, AsAShellSplitsButNothingExpanded) {

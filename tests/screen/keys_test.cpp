@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vr::test {
 namespace {
 
@@ -86,6 +88,51 @@ TEST(getxch, SleepsBetweenPassesInsteadOfSpinning) {
     vpc_script({vkey(key_esc)}, 5000);      // five seconds of nothing first
     EXPECT_EQ(getxch(), key_esc);
     EXPECT_LT(vpc().presents, 10);          // a handful of waits, not a busy loop
+}
+
+// A key, or a click or move with the mouse as keys, within the wait ends it, within a
+// tick of its coming; with none the wait ends after its ticks with 0.
+TEST(getxchwithin, TheKeyThatComesInTimeOrNone) {
+    const struct {
+        const char* what;
+        bool mouse;
+        std::vector<vpc_event> events;
+        unsigned after_ms;
+        uint16_t key;
+        uint64_t min_ms, max_ms;       // the clock's move
+    } cases[] = {
+        {"a key at 0.5 s", false, {vkey(key_tab)}, 500, key_tab, 500, 555},
+        {"a key at once", false, {vkey(key_tab)}, 0, key_tab, 0, 55},
+        {"none", false, {}, 0, 0, 1922, 1978},                               // 35 to 36 ticks
+        {"a key too late", false, {vkey(key_tab)}, 2100, 0, 1922, 1978},
+        {"a click", true, {vpress(0, 12, 40), vrelease(0, 12, 40)}, 300, key_enter, 300, 355},
+        {"a right click", true, {vpress(1, 12, 40), vrelease(1, 12, 40)}, 300, key_esc, 300, 355},
+        {"a move away", true, {vmove(5, 40)}, 300, key_up, 300, 355},
+        {"a click without the mouse as keys", false, {vpress(0, 12, 40), vrelease(0, 12, 40)}, 300, 0, 1922, 1978},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vpc_fixture pc;
+        if (c.mouse) {
+            msinit();
+            mssupport(3);
+            vpc_now({vmove(12, 40)});
+        }
+        if (!c.events.empty()) vpc_script(c.events, c.after_ms);
+        const uint64_t t0 = vpc().clock_ms;
+        EXPECT_EQ(getxch_within(36), c.key);
+        EXPECT_GE(vpc().clock_ms - t0, c.min_ms);
+        EXPECT_LE(vpc().clock_ms - t0, c.max_ms);
+        EXPECT_EQ(vpc().starved, 0);
+    }
+}
+
+TEST(getxchwithin, AWaitOverMidnightStillEnds) {
+    vpc_fixture pc;
+    vpc().clock_ms = 24ull * 3600 * 1000 - 100;   // two ticks before midnight
+    EXPECT_EQ(getxch_within(5), 0);
+    EXPECT_LT(timer(), 5u);
+    EXPECT_GE(timer(), 2u);
 }
 
 TEST(capsoff, ClearsOnlyTheCapsLockFlag) {

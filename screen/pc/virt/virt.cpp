@@ -48,6 +48,7 @@ void virt_pump() {
 bool virt_wait(uint64_t until_ms) {
     ++state.presents;
     if (until_ms == no_deadline && state.on_wait) state.on_wait();
+    if (until_ms != no_deadline && state.on_tick_wait) state.on_tick_wait();
     virt_pump();
     if (!script.empty()) {
         const uint64_t due = script.front().after_ms == 0 ? state.clock_ms : front_due();
@@ -132,8 +133,12 @@ void vpc_now(std::initializer_list<vpc_event> events) {
 }
 
 void vpc_script(std::initializer_list<vpc_event> events, unsigned after_ms) {
+    vpc_script(std::vector<vpc_event>(events), after_ms);
+}
+
+void vpc_script(const std::vector<vpc_event>& events, unsigned after_ms) {
     if (script.empty()) last_delivery_ms = state.clock_ms;
-    script.push_back({std::vector<vpc_event>(events), after_ms});
+    script.push_back({events, after_ms});
 }
 
 void vpc_type(const char* text) {

@@ -61,6 +61,7 @@ struct vpc_state {
     int starved;                       // waits for input with nothing scripted
     int presents;
     std::function<void()> on_wait;     // called at each wait for input, before it is answered
+    std::function<void()> on_tick_wait;   // the same for each wait with a deadline (a tick's)
     std::function<void()> on_sleep;    // called at each pause, before the clock moves
     // Plays the started program: its result is what the start hands back (spawn_result
     // when not set). It may draw on the cell buffer as a program on the real screen would.
@@ -71,6 +72,7 @@ void vpc_start() noexcept;             // a fresh machine, selected as the back 
 vpc_state& vpc() noexcept;
 void vpc_now(std::initializer_list<vpc_event> events);
 void vpc_script(std::initializer_list<vpc_event> events, unsigned after_ms = 0);
+void vpc_script(const std::vector<vpc_event>& events, unsigned after_ms = 0);
 void vpc_type(const char* text);       // one batch per ASCII character, US key codes
 std::size_t vpc_pending() noexcept;    // batches not yet delivered
 
