@@ -101,14 +101,14 @@ struct sigaction crash_before[NSIG];
 
 bool handles(const struct sigaction& sa) { return sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN; }
 
-// The terminal given back first. Then, where a handler was there before ours, the signal
-// goes on to it: a fault comes again as the instruction runs again, and one that was sent
-// is sent again (held until we return). Else we die of it.
+// The terminal given back first. A fault the kernel raised then goes on to the handler
+// that was there before ours, where there was one: put back, it gets the fault as the
+// instruction runs again. A crash signal that was sent (kill, abort) ends us by that
+// signal, as it always does.
 void on_crash(int sig, siginfo_t* info, void*) {
     session_restore();
-    if (!handles(crash_before[sig])) die_now(sig);
+    if (info == nullptr || info->si_code <= 0 || !handles(crash_before[sig])) die_now(sig);
     sigaction(sig, &crash_before[sig], nullptr);
-    if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
 void restore_at_exit() { session_restore(); }

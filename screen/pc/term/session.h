@@ -11,7 +11,8 @@
 // The crash signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) cannot
 // wait for the loop: their handler, on a stack of its own so that a stack overflow still
 // gets there, gives the terminal back with session_restore and dies of the same signal;
-// where another handler was there before ours (a sanitizer's), the signal goes on to it.
+// a real fault goes on to the handler that was there before ours, where there was one (a
+// sanitizer's, whose report then comes out).
 // A signal whose default action ends the process and that was ignored when we started
 // (nohup, a door launcher) stays ignored, and so do SIGTSTP, SIGTTIN and SIGTTOU, in us
 // and in the programs we start; with SIGTSTP ignored, Ctrl-Z stops nothing.
