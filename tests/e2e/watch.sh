@@ -1,8 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the end-to-end scripts that run the real binary in real terminals, xterm.sh
 # and terminals.sh: the stand-ins it starts, how to watch it from outside, and how the
-# cases are told. Each run has its own directory $work/NAME, where the program's process
-# id is written to the file pid once it runs.
+# cases are told (cases.sh). Each run has its own directory $work/NAME, where the
+# program's process id is written to the file pid once it runs.
+
+: "${work:?the directory of the runs}"
 
 # --- the stand-ins ---------------------------------------------------------------------
 
@@ -84,17 +86,5 @@ settled() {
 
 # --- telling the cases ------------------------------------------------------------------
 
-case_name=
-reasons=()
-begin_case() { case_name=$1; reasons=(); }
-fail() { reasons+=("$*"); }
-end_case() {
-    if ((${#reasons[@]})); then
-        printf 'FAIL %s\n' "$case_name"
-        printf '     %s\n' "${reasons[@]}"
-        failures=$((failures + 1))
-    else
-        printf 'PASS %s\n' "$case_name"
-    fi
-}
-
+# shellcheck source=tests/e2e/cases.sh
+. "$(dirname "${BASH_SOURCE[0]}")/cases.sh"
