@@ -559,7 +559,7 @@ case_of() { # NAME KEY...: a case whose reasons are those of the checks named
         if [[ -n ${why[$k]-} ]]; then
             fail "${why[$k]%; }"
         elif [[ $k != setup && $k != *.start && -z ${made[$k]-} ]]; then
-            fail "not reached: the run went astray before it"
+            if [[ -n ${why[setup]-} ]]; then fail "not run: the terminal is not there"; else fail "not reached: the run went astray before it"; fi
         fi
     done
     if ((${#reasons[@]})) && ((!told)); then
@@ -602,8 +602,8 @@ session() {
     write_shell_files
     shell_cmd=(/bin/bash --noprofile --rcfile "$dir/bashrc" -i)
     if ((wayland)); then start_wayland; else start_x11; fi &&
-        if ! wait_until 300 shell_up; then
-            bad setup "no shell at its prompt 30 s after the terminal was started"
+        if ! wait_until 300 shell_up_or_gone || ! shell_up; then
+            bad setup "no shell at its prompt $( terminal_gone && echo "before the terminal went away" || echo "30 s after the terminal was started")"
         elif ! wait_until 100 is_80x25; then
             bad setup "the terminal is $(tty_size) rows and columns, not 25 80"
         else
@@ -620,6 +620,12 @@ session() {
     fi
     report
 }
+
+terminal_gone() {
+    local p
+    p=$(cat "$dir/terminal" 2>/dev/null) && [[ $(stat_fields "$p") != [^Z]* ]]
+}
+shell_up_or_gone() { shell_up || terminal_gone; }
 
 # NAME: whether the terminal still runs, for the story.
 terminal_state() {
