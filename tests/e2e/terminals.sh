@@ -100,7 +100,6 @@ trap 'exit 1' INT TERM HUP
 
 start=$SECONDS
 
-
 # The program and record.py as the Wayland run's user can read them.
 if ! cp "$prog_src" "$work/veririre" || ! cp "$here/record.py" "$work/record.py" ||
     ! chmod 755 "$work/veririre" "$work/record.py"; then
@@ -227,29 +226,33 @@ cell_pixel() { # COL ROW
 welcome_rows=(4 6 22 58)   # blank rows of the welcome window's inside (rows 4-17, columns 21-59)
 list_area=(6 15 53 70)     # the To Whom list, its shadow and the header's border beside it
 
-# watch_welcome RUN: screenshots from the program's start until it waits at From:; each
-# taken wholly before that can show only what came before the welcome or the welcome. The
-# most common colour in the blank part of the welcome's inside, frame by frame, goes to
-# $dir/RUN/welcome ("RRGGBB N/M" a line); the last such frame is kept as welcome-RUN.
+# watch_welcome RUN: screenshots from the program's start until it waits at From:. One
+# taken while it waited with a deadline both before and after can show only what came
+# before the welcome, or the welcome: the program writes the header only once the
+# welcome's pause is over. The most common colour in the blank part of the welcome's
+# inside, such frame by frame, goes to $dir/RUN/welcome ("RRGGBB N/M" a line); the last
+# such frame is kept as welcome-RUN.
 watch_welcome() {
-    local run=$1 i=0 got
+    local run=$1 n=0 tries got
     : >"$dir/$run/welcome"
-    while ((i < 200)); do
+    for ((tries = 0; tries < 300; tries++)); do
         status_of "$run" >/dev/null && break
         waits_for_key "$me/$run" && break
-        frame "w$i" || { note "no screenshot: $(frame "w$i" 2>&1)"; break; }
-        if waits_for_key "$me/$run" || status_of "$run" >/dev/null; then
-            rm -f "$dir/frames/w$i"
-            break
+        if ! waits_with_deadline "$me/$run"; then
+            sleep 0.02
+            continue
         fi
-        got=$(shot cells "$dir/frames/w$i" "${welcome_rows[@]}")
+        frame w || { note "no screenshot: $(frame w 2>&1)"; break; }
+        waits_with_deadline "$me/$run" || continue
+        got=$(shot cells "$dir/frames/w" "${welcome_rows[@]}")
         echo "$got" >>"$dir/$run/welcome"
-        mv -f "$dir/frames/w$i" "$dir/frames/welcome-$run"
-        i=$((i + 1))
+        mv -f "$dir/frames/w" "$dir/frames/welcome-$run"
+        n=$((n + 1))
         sleep 0.05
     done
+    rm -f "$dir/frames/w"
     [[ -e $dir/frames/welcome-$run ]] && keep "welcome-$run" "$run-welcome"
-    note "welcome: $i screenshots before From:, their colours there: $(colours_seen "$run")"
+    note "welcome: $n screenshots while it paused, their colours there: $(colours_seen "$run")"
 }
 # The colours of the frames, in order, each with how many frames in a row showed it.
 colours_seen() {
