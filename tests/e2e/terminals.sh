@@ -352,7 +352,7 @@ end_by_ctrl_c() {
     p0=$(prompts)
     press ctrl+c
     if ! wait_until 100 status_of "$run" >/dev/null; then
-        bad "$run.ctrl-c" "no end 10 s after Ctrl-C: $(state_of "$me/$run")"
+        bad "$run.ctrl-c" "no end 10 s after Ctrl-C: $(state_of "$me/$run"); $(signal_state "$run")"
         return 1
     fi
     echo "$before" >"$dir/$run/rchar.before-ctrl-c"
@@ -361,6 +361,21 @@ end_by_ctrl_c() {
     wait_until 50 test -e "$dir/$run/after" || note "record.py read no 'q' after the end"
     wait_until 100 at_prompt $((p0 + 1)) || note "no prompt after the run: $(prompts) prompts"
     judge_ctrl_c "$run"
+}
+
+# RUN: the program's pending, blocked and caught signals, and the bytes waiting in its
+# terminal's input queue: what tells a lost signal from a lost key.
+signal_state() {
+    local p q
+    p=$(pid_of "$me/$1") || return
+    q=$(/usr/bin/python3 -c 'import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
+print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"    "))[0])' "$(cat "$dir/tty")" 2>&1)
+    echo "$(grep -E '^(SigPnd|ShdPnd|SigBlk|SigCgt)' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  '); its terminal holds $q bytes not yet read"
+    local nr fd
+    read -r nr fd _ <"/proc/$p/syscall" 2>/dev/null
+    [[ $arch:$nr:$fd:$q == x86_64:0:0x0:0 || $arch:$nr:$fd:$q == aarch64:63:0x0:0 ]] &&
+        echo "; it blocks in read(2) on the terminal with nothing to read: the signal came after its poll(2) had seen input that the driver then dropped with the Ctrl-C, and before its read(2)"
 }
 
 # The bytes the program read from Ctrl-C to its end.
