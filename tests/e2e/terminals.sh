@@ -371,11 +371,11 @@ signal_state() {
     q=$(/usr/bin/python3 -c 'import fcntl, os, struct, sys, termios
 fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
 print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"    "))[0])' "$(cat "$dir/tty")" 2>&1)
-    echo "$(grep -E '^(SigPnd|ShdPnd|SigBlk|SigCgt)' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  '); its terminal holds $q bytes not yet read"
-    local nr fd
+    local nr fd why_stuck=
     read -r nr fd _ <"/proc/$p/syscall" 2>/dev/null
     [[ $arch:$nr:$fd:$q == x86_64:0:0x0:0 || $arch:$nr:$fd:$q == aarch64:63:0x0:0 ]] &&
-        echo "; it blocks in read(2) on the terminal with nothing to read: the signal came after its poll(2) had seen input that the driver then dropped with the Ctrl-C, and before its read(2)"
+        why_stuck="; it blocks in read(2) on the terminal with nothing to read: the signal came after its poll(2) had seen input that the driver then dropped with the Ctrl-C, and before its read(2)"
+    echo "$(grep -E '^(SigPnd|ShdPnd|SigBlk|SigCgt)' "/proc/$p/status" 2>/dev/null | tr -s '\t\n' '  '); its terminal holds $q bytes not yet read$why_stuck"
 }
 
 # The bytes the program read from Ctrl-C to its end.
