@@ -41,22 +41,12 @@ trap 'exit 1' INT TERM HUP
 
 start=$SECONDS
 failures=0
-case_name=
-reasons=()
-begin_case() { case_name=$1; reasons=(); }
-fail() { reasons+=("$*"); }
+# begin_case, fail, end_case
+# shellcheck source=tests/e2e/cases.sh
+. "$(dirname "${BASH_SOURCE[0]}")/cases.sh"
 fail_with_pane() { # NAME WHY: the reason, then the pane as it is now
     fail "$2; the pane shows:"
     while IFS= read -r l; do fail "  | $l"; done < <(tm capture-pane -p -t "$1")
-}
-end_case() {
-    if ((${#reasons[@]})); then
-        printf 'FAIL %s\n' "$case_name"
-        printf '     %s\n' "${reasons[@]}"
-        failures=$((failures + 1))
-    else
-        printf 'PASS %s\n' "$case_name"
-    fi
 }
 
 # wait_until TENTHS COMMAND...
