@@ -22,6 +22,7 @@ int tty_fd = -1;          // whose modes we keep (standard input)
 int out_fd = -1;          // standard output, the terminal we draw on
 int write_fd = -1;        // our own non-blocking descriptor onto out_fd's terminal
 bool own_write_fd = false;
+int read_fd = -1;         // our own non-blocking descriptor onto tty_fd's terminal
 termios saved{};
 bool saved_ok = false;
 int saved_in_flags = -1, saved_out_flags = -1;   // fcntl flags as found
@@ -119,20 +120,33 @@ void drain_pipe() {
     }
 }
 
-// A descriptor of our own onto the terminal: O_NONBLOCK on it changes nobody else's.
-void open_write_fd() {
-    write_fd = out_fd;
+// A descriptor of our own onto the terminal of fd, opened with how (O_RDONLY or
+// O_WRONLY): O_NONBLOCK on it changes nobody else's. -1 when none can be opened.
+int open_own(int fd, int how) {
     char name[256];
-    if (ttyname_r(out_fd, name, sizeof name) != 0) return;
-    const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+    const int own = open(name, how | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (own < 0) return -1;
     struct stat a{}, b{};
-    if (fstat(fd, &a) != 0 || fstat(out_fd, &b) != 0 || a.st_rdev != b.st_rdev) {
-        close(fd);
-        return;
+    if (fstat(own, &a) != 0 || fstat(fd, &b) != 0 || a.st_rdev != b.st_rdev) {
+        close(own);
+        return -1;
     }
-    write_fd = fd;
-    own_write_fd = true;
+    return own;
+}
+
+void open_write_fd() {
+    const int fd = open_own(out_fd, O_WRONLY);
+    own_write_fd = fd >= 0;
+    write_fd = own_write_fd ? fd : out_fd;
+}
+
+// Reads go through a non-blocking descriptor of our own too: the driver drops what
+// waits to be read when Ctrl-C is typed, so input that poll() saw may be gone by the
+// read(), which must then come back at once rather than wait for the next key.
+void open_read_fd() {
+    const int fd = open_own(tty_fd, O_RDONLY);
+    read_fd = fd >= 0 ? fd : tty_fd;
 }
 
 // The one way bytes reach the terminal. It never blocks in write(): it waits in poll()
@@ -192,6 +206,7 @@ int session_open(int in_fd, int out) noexcept {
     saved_in_flags = fcntl(in_fd, F_GETFL);
     saved_out_flags = fcntl(out, F_GETFL);
     open_write_fd();
+    open_read_fd();
 
     stack_t ss{};
     ss.ss_sp = crash_stack;
@@ -262,7 +277,7 @@ void session_restore() noexcept {
 }
 
 int session_event_fd() noexcept { return event_pipe[0]; }
-int session_input_fd() noexcept { return tty_fd; }
+int session_input_fd() noexcept { return read_fd; }
 int session_output_fd() noexcept { return out_fd; }
 
 unsigned session_take_events() noexcept {
@@ -341,10 +356,10 @@ int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept 
 }
 
 long session_read(unsigned char* buf, std::size_t room, int ms) noexcept {
-    pollfd fd{tty_fd, POLLIN, 0};
+    pollfd fd{read_fd, POLLIN, 0};
     const int r = poll(&fd, 1, ms);
     if (r <= 0) return 0;
-    const ssize_t n = read(tty_fd, buf, room);
+    const ssize_t n = read(read_fd, buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     return n <= 0 ? -1 : static_cast<long>(n);
 }

@@ -61,7 +61,10 @@ void session_take_modes(const void* prog_termios) noexcept;
 void session_restore() noexcept;
 
 int session_event_fd() noexcept;      // readable when a handler recorded something
-int session_input_fd() noexcept;      // the terminal we read (standard input)
+// The terminal we read (standard input's): a non-blocking descriptor of our own where
+// one can be opened, so that a read after poll() never waits for input the driver has
+// dropped in between (Ctrl-C drops what waits).
+int session_input_fd() noexcept;
 int session_output_fd() noexcept;     // the terminal we draw on (standard output)
 // Drains the pipe and takes what was recorded, clearing it; 0 when nothing.
 unsigned session_take_events() noexcept;
