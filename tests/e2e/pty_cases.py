@@ -148,12 +148,12 @@ def modes_changed(before, after):
     return ", ".join(said)
 
 
-def job(spec):
+def job(job_args):
     """The parent of one run, as a shell is of its job; started by Run in a session of its
     own. It makes the pty that session's controlling terminal, starts the program in a
     process group of its own in the foreground and says on standard output "pid N", then,
     once the program has ended, "status N" (ended by signal n: 128 + n)."""
-    slave, argv, env = spec["slave"], spec["argv"], spec["env"]
+    slave, argv, env = job_args["slave"], job_args["argv"], job_args["env"]
     fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
     # Signals wait until the child has the dispositions a shell's child has: one that
     # came while Python's handlers were still in place would be lost, or taken as an
@@ -180,10 +180,10 @@ def job(spec):
             for sig in signal.valid_signals():
                 if sig not in (signal.SIGKILL, signal.SIGSTOP):
                     try:
-                        signal.signal(sig, signal.SIG_IGN if sig in spec["ignore"] else signal.SIG_DFL)
+                        signal.signal(sig, signal.SIG_IGN if sig in job_args["ignore"] else signal.SIG_DFL)
                     except (OSError, ValueError):
                         pass
-            os.chdir(spec["dir"])
+            os.chdir(job_args["dir"])
             signal.pthread_sigmask(signal.SIG_SETMASK, set())
             os.execve(argv[0], argv, env)
         except BaseException as e:
@@ -244,9 +244,9 @@ class Run:
         full_env = {"PATH": os.path.join(self.dir, "bin") + ":/usr/bin:/bin", "TERM": "xterm-256color",
                     "LANG": "C.UTF-8", "HOME": self.dir, "ASAN_OPTIONS": "detect_leaks=0"}
         full_env.update(env or {})
-        spec = {"slave": self.slave, "argv": list(argv), "env": full_env, "dir": self.dir,
+        job_args = {"slave": self.slave, "argv": list(argv), "env": full_env, "dir": self.dir,
                 "ignore": [int(s) for s in ignore]}
-        self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(spec)],
+        self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(job_args)],
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        pass_fds=(self.slave,), start_new_session=True)
         threading.Thread(target=self._read, daemon=True).start()   # the start's queries wait

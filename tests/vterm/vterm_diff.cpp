@@ -130,7 +130,7 @@ const entry& description(const char* name) {
     e->name = name;
     e->found = ti_setup(name, 1);
     if (e->found) read_entry(*e);
-    ti_free_current();
+    ti_release();
     loaded.push_back(std::move(e));
     return *loaded.back();
 }

@@ -87,8 +87,4 @@ diff_session_ptr diff_start(const diff_case& k, const frame_place& p, std::strin
 // the differences, when the terminal then shows something else.
 bool diff_frame(diff_session& s, const uint16_t* cells, int crow, int ccol, std::string& report);
 
-// Frees the terminfo description made current by the last ti_setup (a new one does not
-// free the one before); the descriptions' capability functions then must not be called.
-void ti_free_current() noexcept;
-
 }  // namespace vr::test

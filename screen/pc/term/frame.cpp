@@ -192,12 +192,14 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
     f.col = tcol;
 }
 
+std::string repeat_text(int n) { return "\x1b[" + std::to_string(n) + "b"; }
+
 // n blanks from (row, col) on, within the row: one and a repeat where the terminal
 // honours one and that is shorter.
 void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) {
     if (n <= 0) return;
     out += c.cup(row, col);
-    const std::string rep = " " + std::string("\x1b[") + std::to_string(n - 1) + "b";
+    const std::string rep = " " + repeat_text(n - 1);
     if (c.rep_ascii && n >= 2 && rep.size() < static_cast<std::size_t>(n))
         out += rep;
     else
@@ -300,8 +302,6 @@ bool repeats(const frame_caps& c, const std::string& glyph) {
     if (glyph.size() == 1) return c.rep_ascii && glyph[0] >= 0x20 && glyph[0] < 0x7F;
     return c.rep_glyph && static_cast<unsigned char>(glyph[0]) >= 0xC0;
 }
-
-std::string repeat_text(int n) { return "\x1b[" + std::to_string(n) + "b"; }
 
 // After the last column: where the terminal wraps on the next glyph, the cursor waits
 // there for it (the next row's first cell is then free to reach); elsewhere unknown.

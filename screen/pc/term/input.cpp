@@ -49,11 +49,9 @@ int esc_delay_from_env() {
     return (*end == '\0' && v >= 0 && v <= max_esc_delay_ms) ? static_cast<int>(v) : default_esc_delay_ms;
 }
 
-int clamp_int(int v, int lo, int hi) { return std::min(std::max(v, lo), hi); }
-
 void deliver_mouse(const term_event& e, const term_place& p) {
-    const int row = clamp_int(e.row - p.top, 0, p.vis_rows - 1);
-    const int col = clamp_int(e.col - p.left, 0, pc_cols - 1);
+    const int row = std::clamp(e.row - p.top, 0, p.vis_rows - 1);
+    const int col = std::clamp(e.col - p.left, 0, pc_cols - 1);
     if (e.kind == term_event::mouse_move)
         pc_mouse_feed_motion(row, col);
     else

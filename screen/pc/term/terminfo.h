@@ -14,7 +14,8 @@ bool ti_flag(const char* cap);
 // cap with the numbers a and b; "" when absent, or when it takes anything but up to two
 // numbers (a string parameter, a third parameter), as no terminal we can draw on needs.
 std::string ti_parm(const char* cap, int a, int b = 0);
-// Frees the current description (ti_setup makes one each time).
+// Frees the description made current by the last ti_setup (a new one does not free the
+// one before); the capability functions must not be called until the next ti_setup.
 void ti_release() noexcept;
 
 }  // namespace vr
