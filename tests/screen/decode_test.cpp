@@ -19,6 +19,8 @@ std::string show(const std::vector<term_event>& events) {
         if (!s.empty()) s += ' ';
         if (e.kind == term_event::key)
             std::snprintf(b, sizeof b, "%04X", e.code);
+        else if (e.kind == term_event::reply)
+            std::snprintf(b, sizeof b, "<%c %d %d,%d %X>", "pkac"[e.code & 3], e.button, e.row, e.col, e.value);
         else if (e.kind == term_event::mouse_move)
             std::snprintf(b, sizeof b, "move %d,%d", e.row, e.col);
         else
@@ -90,7 +92,7 @@ TEST(decode, KeysAndMouseReports) {
         {"no code page glyph: dropped", "\xe4\xb8\x80x", "2D78"},
         {"stray continuation byte dropped", "\x80y", "1579"},
         {"focus reports are not keys", "\x1b[I\x1b[Oq", "1071"},
-        {"a device report is not a key", "\x1b[?1;2cq", "1071"},
+        {"a device report is not a key", "\x1b[?1;2cq", "<a 0 0,0 0> 1071"},
         {"unknown final dropped whole", "\x1b[5;3zq", "1071"},
         {"SGR left click", "\x1b[<0;10;5M\x1b[<0;10;5m", "down0 4,9 up0 4,9"},
         {"SGR right click", "\x1b[<2;1;1M\x1b[<2;1;1m", "down1 0,0 up1 0,0"},
@@ -297,14 +299,16 @@ TEST(decode, RunawaySequencesSplitAcrossReadsAreStillDroppedWhole) {
     }
 }
 
-// A terminal's late answer to a query (OSC 4, the palette) is no key, however the reads
-// split it and however it ends; Alt-] stays a key.
+// A terminal's answer to a query (OSC 4, the palette) is no key, however the reads split
+// it and however it ends; Alt-] stays a key.
 TEST(decode, OscAnswersAreDroppedWholeAndAltBracketStaysAKey) {
     const struct { const char* name; std::vector<std::string> reads; const char* events; } cases[] = {
-        {"ended by ST", {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\a"}, "1E61"},
-        {"ended by BEL", {"\x1b]4;1;rgb:cd/00/00\x07" "a"}, "1E61"},
-        {"ended by a lone ESC, then the next", {"\x1b]4;1;rgb:cd/00/00\x1b\x1b]4;2;rgb:0/c/0\x1b" "a"}, "1E61"},
-        {"split across reads", {"\x1b]4;1;rg", "b:cd/00/00", "\x1b", "\\a"}, "1E61"},
+        {"ended by ST", {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\a"}, "<c 1 0,0 CD0000> 1E61"},
+        {"ended by BEL", {"\x1b]4;1;rgb:cd/00/00\x07" "a"}, "<c 1 0,0 CD0000> 1E61"},
+        {"ended by a lone ESC, then the next", {"\x1b]4;1;rgb:cd/00/00\x1b\x1b]4;2;rgb:0/c/0\x1b" "a"},
+         "<c 1 0,0 CD0000> <c 2 0,0 CC00> 1E61"},
+        {"split across reads", {"\x1b]4;1;rg", "b:cd/00/00", "\x1b", "\\a"}, "<c 1 0,0 CD0000> 1E61"},
+        {"another OSC string", {"\x1b]10;rgb:ff/ff/ff\x1b\\a"}, "1E61"},
         {"a runaway one", {"\x1b]2;" + std::string(200, 'x') + "\x07" "a"}, "1E61"},
         // Past what is held, its middle is gone: it is dropped up to a control byte or the
         // wait's end, read in one piece or in many.
@@ -319,6 +323,20 @@ TEST(decode, OscAnswersAreDroppedWholeAndAltBracketStaysAKey) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decode_reads(c.reads), c.events);
     }
+}
+
+// A cursor position report is one only while reports are expected: afterwards the same
+// bytes are xterm's Shift-F3, and other keys in between stay keys.
+TEST(decode, CursorReportsAreRepliesOnlyWhileExpected) {
+    key_decoder d{};
+    decoder_init(d, true, delay_ms);
+    d.positions_expected = 2;
+    std::vector<term_event> out;
+    const std::string bytes = "\x1b[1;2Ra\x1b[2;10R\x1b[1;2R";
+    decoder_feed(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, out);
+    decoder_timeout(d, 1000, out);
+    EXPECT_EQ(show(out), "<p 0 1,2 0> 1E61 <p 0 2,10 0> 5600");
+    EXPECT_EQ(d.positions_expected, 0);
 }
 
 TEST(decode, TheTerminalsOwnKeyStringsAreLearnt) {
@@ -352,7 +370,7 @@ TEST(decode, KeyboardProtocolKeys) {
         {"Caps Lock and Num Lock bits change nothing", "\x1b[27;65u\x1b[13;129u", "011B 1C0D"},
         {"alternate keys after a colon are not the key", "\x1b[97:65;5u", "1E01"},
         {"the protocol's own keys give nothing", "\x1b[57399u\x1b[57441;2u", ""},
-        {"its answer to the query is not a key", "\x1b[?1u", ""},
+        {"its answer to the query is not a key", "\x1b[?1u", "<k 0 0,0 1>"},
         {"the legacy forms still decode", "\x1b[A\x1b[13~\x1bOP", "4800 3D00 3B00"},
     };
     for (const auto& c : cases) {

@@ -1,9 +1,11 @@
 #include "screen/pc/term/answers.h"
+#include "screen/pc/term/decode.h"
 #include "screen/pc/term/probe.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vr::test {
 namespace {
@@ -12,12 +14,20 @@ constexpr probe_asked utf8_asked{true, 80, U'\u2591', false};
 constexpr probe_asked plain_asked{false, 132, U'\u2591', false};
 constexpr probe_asked palette_asked{false, 80, U'\u2591', true};
 
-// What the terminal sent, read as the start reads it.
+// What the terminal sent, read as the back end reads it: decoded, expecting the batch's
+// cursor reports, and the replies gathered. None of it may become a key.
 term_found read_answers(const probe_asked& asked, const std::string& bytes) {
+    key_decoder d{};
+    decoder_init(d, true, 50);
+    d.positions_expected = probe_positions_asked(asked);
+    std::vector<term_event> events;
+    decoder_feed(d, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, events);
+    decoder_timeout(d, 1000, events);
     term_answers got;
-    std::string rest;
-    scan_answers(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), got, rest);
-    EXPECT_EQ(rest, "");
+    for (const term_event& e : events) {
+        EXPECT_EQ(e.kind, term_event::reply);
+        probe_gather(got, e);
+    }
     return probe_read(asked, got);
 }
 
@@ -59,13 +69,6 @@ TEST(probe, PaletteAnswersAreColoursByTheirNumber) {
     EXPECT_EQ(f.palette[7], 0xEEEEEEu);
     EXPECT_EQ(f.palette[3], 0xFF8000u);
     EXPECT_TRUE(f.answers_queries);
-    // Cut short at the end: left for the decoder, which sees the rest when it comes.
-    term_answers got;
-    std::string rest;
-    const std::string cut = "\x1b]4;1;rgb:cd";
-    scan_answers(reinterpret_cast<const unsigned char*>(cut.data()), cut.size(), got, rest);
-    EXPECT_EQ(rest, cut);
-    EXPECT_EQ(got.palette_known, 0u);
 }
 
 struct found_fields {

@@ -2,6 +2,7 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/scancodes.h"
+#include "screen/pc/term/answers.h"
 #include "screen/utf8.h"
 
 #include <algorithm>
@@ -98,6 +99,9 @@ struct parser {
     void key(uint16_t code) {
         if (code != 0) out.push_back({term_event::key, code, 0, false, 0, 0});
     }
+    void reply(reply_kind k, int number, int row, int col, uint32_t value) {
+        out.push_back({term_event::reply, k, number, false, row, col, value});
+    }
 
     void mouse(int b, report_t how, int x, int y);
     std::size_t one(const unsigned char* p, std::size_t n);
@@ -111,6 +115,7 @@ struct parser {
     std::size_t sgr_mouse(const unsigned char* p, std::size_t n);
     std::size_t x10_mouse(const unsigned char* p, std::size_t n);
     void csi_key(const int* params, int nparams, unsigned char fin);
+    void csi_report(const unsigned char* p, std::size_t n, unsigned char fin);
 };
 
 void typed_char(parser& ps, char32_t u) {
@@ -208,6 +213,18 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
     }
 }
 
+// A report of the terminal's (CSI ? ... and a final byte, n bytes before the final):
+// the answers to device attributes and to the keyboard protocol's query.
+void parser::csi_report(const unsigned char* p, std::size_t n, unsigned char fin) {
+    if (p[2] != '?') return;
+    if (fin == 'c') return reply(reply_attributes, 0, 0, 0, 0);
+    if (fin != 'u') return;
+    uint32_t flags = 0;
+    for (std::size_t k = 3; k < n && p[k] >= '0' && p[k] <= '9'; ++k)
+        flags = std::min<uint32_t>(flags * 10 + static_cast<uint32_t>(p[k] - '0'), 1u << 20);
+    reply(reply_keyboard, 0, 0, 0, flags);
+}
+
 std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     if (n == 2) {
         if (!final) return incomplete;
@@ -230,6 +247,7 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
     if (j == n) return final ? n : incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
+    if (private_marker && j < csi_max) csi_report(p, j, p[j]);
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
         bool digits = false, sub = false;   // after ':' a parameter's sub-values, not used
@@ -245,7 +263,12 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
             }
         }
         if (digits || np > 0) ++np;
-        csi_key(params, std::min(np, 4), p[j]);
+        if (p[j] == 'R' && np == 2 && d.positions_expected > 0 && !sub) {
+            --d.positions_expected;
+            reply(reply_position, 0, params[0], params[1], 0);
+        } else {
+            csi_key(params, std::min(np, 4), p[j]);
+        }
     }
     return j + 1;
 }
@@ -284,18 +307,25 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     return j + 1;
 }
 
-// An OSC string, ESC ] to BEL or ST, is a terminal's answer (its palette, say) that came
-// too late to be told from keys at start: dropped whole. An ESC that begins no ST ends it
-// too, as urxvt ends its answers. A control byte cannot be in one: then, and when the
-// wait runs out before its end, it was Alt-] and what follows is typed; but one that ran
-// past hold_max (whose middle is gone from what is held) is dropped, up to that byte.
+// An OSC string, ESC ] to BEL or ST, is a terminal's answer: a palette colour is a
+// reply, anything else is dropped whole. An ESC that begins no ST ends it too, as urxvt
+// ends its answers. A control byte cannot be in one: then, and when the wait runs out
+// before its end, it was Alt-] and what follows is typed; but one that ran past hold_max
+// (whose middle is gone from what is held) is dropped, up to that byte.
 std::size_t parser::osc(const unsigned char* p, std::size_t n) {
     std::size_t j = 2;
     while (j < n && p[j] >= 0x20) ++j;
-    if (j < n && p[j] == 0x07) return j + 1;
+    const auto answered = [&](std::size_t len) {
+        int number = 0;
+        uint32_t rgb = 0;
+        if (j < key_decoder::hold_max && read_colour_answer(p + 2, j - 2, number, rgb))
+            reply(reply_colour, number, 0, 0, rgb);
+        return len;
+    };
+    if (j < n && p[j] == 0x07) return answered(j + 1);
     if (j < n && p[j] == esc) {
-        if (j + 1 == n) return final ? n : incomplete;
-        return p[j + 1] == '\\' ? j + 2 : j + 1;
+        if (j + 1 == n) return final ? answered(n) : incomplete;
+        return answered(p[j + 1] == '\\' ? j + 2 : j + 1);
     }
     if (j == n && !final) return incomplete;
     if (j >= key_decoder::hold_max) return j;
@@ -420,6 +450,7 @@ void decoder_init(key_decoder& d, bool utf8, int esc_delay_ms) noexcept {
     d.utf8 = utf8;
     d.buttons_down = 0;
     d.in_paste = false;
+    d.positions_expected = 0;
     d.extra.clear();
 }
 

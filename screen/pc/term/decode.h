@@ -24,6 +24,12 @@
 // left one. A wheel notch is the Up or Down key, once per press; middle, tilt and the
 // extra buttons give nothing.
 //
+// The terminal's answers to the start's queries are no keys: they come as replies. A
+// device attributes answer (CSI ? ... c), a keyboard protocol answer (CSI ? flags u) and
+// a palette answer (OSC 4 ; n ; rgb:r/g/b, answers.h) always are; a cursor position
+// report (CSI row ; col R) is one only while reports are still to come
+// (positions_expected), since xterm sends Shift-F3 as CSI 1 ; 2 R.
+//
 // Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ printable characters go in as
 // typed; control bytes are dropped (a pasted line's newline is not Enter), and so is an
 // ESC that does not begin a marker. The markers give no key; a start marker inside a
@@ -37,12 +43,16 @@
 
 namespace vr {
 
+// What a reply answers.
+enum reply_kind : uint16_t { reply_position, reply_keyboard, reply_attributes, reply_colour };
+
 struct term_event {
-    enum kind_t { key, mouse_move, mouse_button } kind;
-    uint16_t code;     // key: the BIOS key code
-    int button;        // mouse_button: 0 left, 1 right
+    enum kind_t { key, mouse_move, mouse_button, reply } kind;
+    uint16_t code;     // key: the BIOS key code; reply: its reply_kind
+    int button;        // mouse_button: 0 left, 1 right; reply_colour: the colour's number
     bool down;         // mouse_button: pressed (true) or released
-    int row, col;      // mouse: the terminal cell, zero-based
+    int row, col;      // mouse: the terminal cell, zero-based; reply_position: 1-based
+    uint32_t value = 0;   // reply_colour: 0xRRGGBB; reply_keyboard: the protocol's flags
 };
 
 struct key_decoder {
@@ -54,6 +64,7 @@ struct key_decoder {
     bool utf8;                        // bytes 80h and up are UTF-8; else ISO 8859-1
     int buttons_down;                 // 1 left, 4 right: for a release that names no button
     bool in_paste;                    // between the start and end markers of a paste
+    int positions_expected;           // cursor position reports still to come
     std::vector<std::pair<std::string, uint16_t>> extra;   // the terminal's own key strings
 };
 

@@ -20,6 +20,7 @@ frame_caps caps{};
 frame_state frame{};           // what the terminal shows
 term_place place{0, 0, 0, 0, pc_rows, false};
 bool notice_shown = false;     // the too-small notice is on the screen
+int hold = -1;                 // the character whose cells wait, or -1
 
 void draw_notice(std::string& s) {
     char text[96];
@@ -77,11 +78,13 @@ void display_present() {
         frame_encode(frame, caps, fp, pc_vram, row, col, s, [](std::string& piece) {
             out(piece, true);   // cut: the frame is forgotten, and the next is whole
             piece.clear();
-        });
+        }, hold);
     }
     if (!out(s, true)) return;
     output_mouse_reporting(true);
 }
+
+void display_hold(int ch) noexcept { hold = ch; }
 
 void display_resized() {
     display_read_size();

@@ -32,5 +32,8 @@ void display_forget() noexcept;
 void display_present();
 // The terminal changed size: placed anew and repainted whole.
 void display_resized();
+// Cells of character ch (0-255) not sent since the screen was cleared wait until ch is
+// -1 again: the frames till then leave them as the clear left them (frame.h).
+void display_hold(int ch) noexcept;
 
 }  // namespace vr

@@ -4,7 +4,9 @@
 #include "screen/pc/term/glyphs.h"
 #include "screen/utf8.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace vr {
 
@@ -36,6 +38,21 @@ look look_of(int attr, const frame_caps& c) {
     l.bg = pc_to_ansi[static_cast<std::size_t>(bg)];
     l.bold = !sixteen && (fg & 8) != 0;
     return l;
+}
+
+bool blank_char(int ch) { return ch == 0x00 || ch == 0x20; }
+
+// Two attributes that draw a blank alike: what shows of it is the background, with blink
+// and reverse; its foreground and brightness do not.
+bool blank_alike(int a, int b, const frame_caps& c) {
+    const look la = look_of(a, c), lb = look_of(b, c);
+    return la.bg == lb.bg && la.blink == lb.blink && la.rev == lb.rev;
+}
+
+// A cell that goes out in the attribute the terminal draws in now, as it shows.
+bool drawn_as_current(const frame_state& f, const frame_caps& c, uint16_t cell) {
+    const int attr = cell >> 8;
+    return f.attr == attr || (f.attr >= 0 && blank_char(cell & 0xFF) && blank_alike(f.attr, attr, c));
 }
 
 void set_attr(frame_state& f, const frame_caps& c, int attr, std::string& out) {
@@ -130,7 +147,7 @@ bool along_row(const frame_state& f, const frame_caps& c, const uint16_t* cells,
             for (int x = from - left; x < tcol - left; ++x) {
                 const uint16_t cell = cells[row * width + x];
                 const int ch = cell & 0xFF;
-                if ((cell >> 8) != f.attr || ch < 0x20 || ch >= 0x7F) {
+                if (!drawn_as_current(f, c, cell) || ch < 0x20 || ch >= 0x7F) {
                     again.clear();
                     break;
                 }
@@ -256,8 +273,6 @@ void frame_forget(frame_state& f) noexcept {
 
 namespace {
 
-bool blank_char(int ch) { return ch == 0x00 || ch == 0x20; }
-
 // A blank that erasing makes: the right background and nothing else that shows.
 bool erasable(uint16_t cell, const frame_caps& c) {
     if (!blank_char(cell & 0xFF)) return false;
@@ -286,7 +301,7 @@ run_plan plan_run(const frame_state& f, const frame_caps& c, const frame_place& 
     int last_changed = i, end = i;
     for (int x = i; x < stop && cells[x] == cells[i]; ++x) {
         end = x + 1;
-        if (cells[x] != f.shown[x]) last_changed = x;
+        if (!f.known[x] || cells[x] != f.shown[x]) last_changed = x;
     }
     plan.same = last_changed - i + 1;
     const bool to_row_end = end >= row_end && row_end <= limit;
@@ -316,7 +331,8 @@ void past_last_column(frame_state& f, const frame_caps& c, const frame_place& p)
 }  // namespace
 
 void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
-                  const uint16_t* cells, int crow, int ccol, std::string& out, frame_flush flush) {
+                  const uint16_t* cells, int crow, int ccol, std::string& out, frame_flush flush,
+                  int hold) {
     const bool full = !f.valid;
     const int rows = p.rows, top = p.top, left = p.left;
     const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
@@ -325,14 +341,19 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
     int clear_attr = -1;                            // what a full frame's clear left in each cell
     if (full) {
         clear_attr = clear_screen(f, c, p, cells, out, flush);
-        for (int i = 0; i < rows * width; ++i) f.shown[i] = static_cast<uint16_t>(~cells[i]);
+        std::fill(std::begin(f.known), std::end(f.known), false);
         f.valid = true;
     }
     for (int i = 0; i < limit;) {
         const int col = i % width;
-        if (cells[i] == f.shown[i] ||
+        if ((f.known[i] && cells[i] == f.shown[i]) ||
             (clear_attr >= 0 && (cells[i] >> 8) == clear_attr && erasable(cells[i], c))) {
             f.shown[i] = cells[i];
+            f.known[i] = true;
+            ++i;
+            continue;
+        }
+        if (!f.known[i] && (cells[i] & 0xFF) == hold) {   // as the clear left it, for now
             ++i;
             continue;
         }
@@ -349,17 +370,17 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
             f.row = f.col = -1;
         }
         move_to(f, c, cells, top, left, i / width, col, out);
-        set_attr(f, c, cells[i] >> 8, out);
+        if (!drawn_as_current(f, c, cells[i])) set_attr(f, c, cells[i] >> 8, out);
         if (erase) {
             out += c.el;                            // the cursor stays where it is
-            for (int x = i; x < i + plan.erase; ++x) f.shown[x] = cells[x];
+            for (int x = i; x < i + plan.erase; ++x) f.shown[x] = cells[x], f.known[x] = true;
             i += plan.erase;
             continue;
         }
         put_glyph(f, c, cells[i] & 0xFF, out);
         const int done = rep ? n : 1;
         if (rep) out += repeat_text(n - 1);
-        for (int x = i; x < i + done; ++x) f.shown[x] = cells[i];
+        for (int x = i; x < i + done; ++x) f.shown[x] = cells[i], f.known[x] = true;
         // Where the cursor is now: on along the row, or past the last column of the row
         // the run ended in.
         const int next = i + done, end_row = (next - 1) / width;

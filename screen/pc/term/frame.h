@@ -4,6 +4,9 @@
 // between two changes is written again when that is shorter than a cursor move; colours
 // are sent only when they change, and nothing is reset at the end of a frame.
 //
+// A blank's foreground does not show: a blank goes out in whatever colours are current
+// where their background (and blink and reverse) are its own.
+//
 // The writer keeps what the terminal shows (cells, cursor, colours). Anything that
 // leaves the terminal in an unknown state (a resize, a program started, a stop) calls
 // frame_forget, and the next frame clears the screen, makes the cells around the PC
@@ -53,7 +56,8 @@ struct frame_place {
 };
 
 struct frame_state {
-    uint16_t shown[25 * 80];                // what the terminal shows
+    uint16_t shown[25 * 80];                // what the terminal shows, where known
+    bool known[25 * 80];                    // false: not sent since the screen was cleared
     bool valid;                             // false: the next frame sends everything
     int row, col;                           // the terminal's cursor; -1 unknown
     int attr;                               // the PC attribute the terminal draws in; -1 unknown
@@ -75,9 +79,10 @@ constexpr std::size_t frame_piece_bytes = 64 * 1024;
 
 // Appends to out the bytes that turn what f shows into cells (80x25), placed on the
 // terminal as p says, with the PC cursor at (crow, ccol) (hidden when off the shown
-// rows). f then holds the new state.
+// rows). f then holds the new state. With hold a character (0-255), cells of that
+// character not sent since the clear are left as the clear left them, for a later frame.
 void frame_encode(frame_state& f, const frame_caps& caps, const frame_place& p,
                   const uint16_t* cells, int crow, int ccol, std::string& out,
-                  frame_flush flush = nullptr);
+                  frame_flush flush = nullptr, int hold = -1);
 
 }  // namespace vr

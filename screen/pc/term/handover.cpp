@@ -53,9 +53,12 @@ void handover_give() {
     if (!session_active()) return;
     std::string s;
     const bool reporting = output_leaving_text(s);
-    const bool ask = probe_found().answers_queries && reporting;
+    // Answers on their way would land in what runs next: the start's own, or reports
+    // sent before reporting went off, which a device attributes answer comes after.
+    const int pending_ms = probe_pending_wait_ms(mono_ms());
+    const bool ask = pending_ms == 0 && probe_found().answers_queries && reporting;
     if (ask) s += "\x1b[c";
-    if (out(s, false) && ask) probe_drain(probe_answer_wait_ms());
+    if (out(s, false) && (ask || pending_ms > 0)) input_drain(ask ? probe_answer_wait_ms() : pending_ms);
     out(output_modes().leave, false);
     session_set_active(false);
     session_give_modes();

@@ -79,7 +79,12 @@ bool input_release_kept() {
 bool input_deliver() {
     bool any = input_release_kept();
     const term_place& p = display_place();
+    const uint64_t now = mono_ms();
     for (const term_event& e : events) {
+        if (e.kind == term_event::reply) {
+            probe_reply(e, now);
+            continue;
+        }
         if (e.kind == term_event::key) {
             if (const int sig = session_signal_of(static_cast<unsigned char>(e.code & 0xFF))) {
                 if (session_signal_key(sig)) break;   // what came after it is dropped
@@ -98,6 +103,7 @@ bool input_deliver() {
         any = true;
     }
     events.clear();
+    if (!probe_pending(now)) dec.positions_expected = 0;
     return any;
 }
 
@@ -107,12 +113,30 @@ bool input_read() {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if (n <= 0) end_by_signal(SIGHUP);
     const uint64_t now = mono_ms();
-    std::string rest;
-    if (probe_late_input(buf, static_cast<std::size_t>(n), now, rest))
-        input_decode(reinterpret_cast<const unsigned char*>(rest.data()), rest.size(), now);
-    else
-        input_decode(buf, static_cast<std::size_t>(n), now);
+    if (!probe_pending(now)) dec.positions_expected = 0;
+    input_decode(buf, static_cast<std::size_t>(n), now);
     return input_deliver();
+}
+
+void input_expect_positions(int n) noexcept { dec.positions_expected = std::max(n, 0); }
+
+void input_drain(int ms) {
+    const uint64_t until = mono_ms() + static_cast<uint64_t>(std::max(ms, 0));
+    for (uint64_t now = mono_ms(); now < until; now = mono_ms()) {
+        unsigned char buf[512];
+        const long n = session_read(buf, sizeof buf, static_cast<int>(until - now));
+        if (n < 0) break;
+        if (n == 0) continue;
+        decoder_feed(dec, buf, static_cast<std::size_t>(n), mono_ms(), events);
+        bool answered = false;
+        for (const term_event& e : events) {
+            if (e.kind != term_event::reply) continue;   // typed now, it would go nowhere
+            probe_reply(e, mono_ms());
+            answered = answered || e.code == reply_attributes;
+        }
+        events.clear();
+        if (answered) break;
+    }
 }
 
 bool input_expire() {

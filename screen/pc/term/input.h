@@ -31,6 +31,11 @@ bool input_expire();
 uint64_t input_deadline() noexcept;
 // The kept keys, once the screen shows again; true when any were given.
 bool input_release_kept();
+// The start's queries went out: n cursor position reports are on their way, no keys.
+void input_expect_positions(int n) noexcept;
+// Reads and drops what the terminal sends, up to a device attributes answer, for at
+// most ms; the start's answers among it are taken (probe_reply).
+void input_drain(int ms);
 // Our modes ended: a sequence begun and a paste end with them.
 void input_forget_partial() noexcept;
 

@@ -4,6 +4,7 @@
 #include "screen/pc/term/handover.h"
 #include "screen/pc/term/input.h"
 #include "screen/pc/term/output.h"
+#include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
 
 #include <algorithm>
@@ -15,8 +16,44 @@ namespace vr {
 namespace {
 
 constexpr int longest_poll_ms = 3600000;
+// The first frame waits this long for the start's answers: a terminal near at hand
+// has sent them by then, and the screen goes out whole, drawn as they say. A far one
+// gets the screen without the cells that wait for them (display_hold).
+constexpr int first_frame_wait_ms = 5;
 
 uint64_t start_mono_ms = 0, midnight_ms = 0;
+void (*found_hook)() = nullptr;
+bool first_frame = true;
+
+// What the start found moved on: the hook acts on it. true when it did.
+bool take_news() {
+    if (!probe_take_news(mono_ms())) return false;
+    if (found_hook != nullptr) found_hook();
+    return true;
+}
+
+// The first frame's short wait for the answers; true when keys came meanwhile.
+bool first_frame_wait() {
+    bool typed = false;
+    const uint64_t until = mono_ms() + first_frame_wait_ms;
+    for (uint64_t now = mono_ms(); now < until && probe_pending(now); now = mono_ms()) {
+        pollfd fd{session_input_fd(), POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(until - now)) > 0 && fd.revents != 0) typed = input_read() || typed;
+    }
+    return typed;
+}
+
+// Shows the screen; true when keys came while the first frame waited.
+bool present() {
+    bool typed = false;
+    if (first_frame) {
+        first_frame = false;
+        typed = first_frame_wait();
+    }
+    take_news();
+    display_present();
+    return typed;
+}
 
 uint64_t local_ms_since_midnight() {
     timespec ts{};
@@ -41,12 +78,13 @@ void service_session() {
 bool wait_for(uint64_t until) {
     for (;;) {
         service_session();
+        if (take_news()) display_present();
         if (input_release_kept()) return true;
         if (input_expire()) return true;
         const uint64_t now = mono_ms();
         const uint64_t until_mono = until == no_deadline ? no_deadline : until - midnight_ms + start_mono_ms;
         if (until_mono != no_deadline && now >= until_mono) return false;
-        const uint64_t wake = std::min(until_mono, input_deadline());
+        const uint64_t wake = std::min({until_mono, input_deadline(), probe_deadline()});
         const int timeout = wake == no_deadline
                                 ? -1
                                 : static_cast<int>(std::min<uint64_t>(wake - std::min(wake, now), longest_poll_ms));
@@ -60,7 +98,8 @@ bool wait_for(uint64_t until) {
 
 }  // namespace
 
-void loop_init() noexcept {
+void loop_init(void (*on_found)()) noexcept {
+    found_hook = on_found;
     start_mono_ms = mono_ms();
     midnight_ms = local_ms_since_midnight();
 }
@@ -75,15 +114,16 @@ void loop_pump() {
         fd.revents = 0;
     }
     input_expire();
+    take_news();
 }
 
 bool loop_wait(uint64_t until_ms) {
-    display_present();
+    if (present()) return true;
     return wait_for(until_ms);
 }
 
 void loop_sleep(unsigned seconds) {
-    display_present();
+    present();
     const uint64_t until = loop_now_ms() + uint64_t{seconds} * 1000;
     while (loop_now_ms() < until) wait_for(until);
 }

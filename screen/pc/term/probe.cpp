@@ -11,8 +11,9 @@ namespace vr {
 
 namespace {
 
-constexpr int answer_wait_ms = 100;      // a terminal that answers nothing costs this
+constexpr int answer_wait_ms = 100;      // the least wait for an answer on leaving
 constexpr int answer_wait_max_ms = 2000;
+constexpr int answers_bound_ms = 1000;   // what came by then counts, and the rest later
 constexpr int late_answer_ms = 10000;    // how long a late answer is still told from keys
 
 enum class answer_kind { cursor_position, keyboard_flags, palette, device_attributes };
@@ -91,36 +92,14 @@ static_assert(queries[std::size(queries) - 1].kind == answer_kind::device_attrib
 
 constexpr term_found nothing_found = {1, false, false, false, false, false, {}, 0};
 
-term_found found = nothing_found;
+probe_asked asked_of{};
+term_answers got{};                // the answers so far
+term_found found = nothing_found;  // what they said, as of the last news
+bool sent = false;                 // the batch went out
+bool news = false;                 // found moved on, not yet taken
+bool bound_passed = false;         // answers_bound_ms went by before the answers were in
 int answer_wait = 0;               // how long leaving waits for an answer; 0 none came
 uint64_t asked_ms = 0;             // when the batch went out
-uint64_t late_until = 0;           // its answers may still come until then: not keys
-
-// The device attributes answer came, rtt_ms after the question.
-void answered(uint64_t rtt_ms) {
-    found.answers_queries = true;
-    answer_wait = static_cast<int>(std::clamp<uint64_t>(4 * rtt_ms, answer_wait_ms, answer_wait_max_ms));
-    late_until = 0;
-}
-
-// Reads the terminal's answers for up to ms, until the device attributes answer; what
-// is no answer goes into typed when it is given.
-term_answers collect(int ms, std::string* typed) {
-    term_answers got;
-    std::string bytes, rest;
-    const uint64_t until = mono_ms() + static_cast<uint64_t>(ms);
-    for (uint64_t now = mono_ms(); !got.device_attributes && now < until; now = mono_ms()) {
-        unsigned char buf[512];
-        const long n = session_read(buf, sizeof buf, static_cast<int>(until - now));
-        if (n < 0) break;
-        bytes.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(std::max(n, 0L)));
-        got = term_answers{};
-        rest.clear();
-        scan_answers(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), got, rest);
-    }
-    if (typed != nullptr) *typed += rest;
-    return got;
-}
 
 }  // namespace
 
@@ -152,30 +131,83 @@ term_found probe_read(const probe_asked& a, const term_answers& got) {
     return f;
 }
 
-const term_found& probe_ask(const probe_asked& a, std::string& typed) {
-    if (!output_modes().ansi) return found;
+int probe_positions_asked(const probe_asked& a) {
+    int n = 0;
+    for (const probe_query& row : queries) n += asked(row.when, a) && row.kind == answer_kind::cursor_position;
+    return n;
+}
+
+bool probe_send(const probe_asked& a) {
+    if (!output_modes().ansi) return false;
+    asked_of = a;
+    got = term_answers{};
+    found = nothing_found;
+    news = bound_passed = false;
     asked_ms = mono_ms();
-    if (!out(probe_queries(a), false)) return found;
-    const term_answers got = collect(answer_wait_ms, &typed);
-    found = probe_read(a, got);
-    if (found.answers_queries)
-        answered(mono_ms() - asked_ms);
-    else
-        late_until = mono_ms() + late_answer_ms;
-    return found;
+    sent = out(probe_queries(a), false);
+    return sent;
+}
+
+void probe_gather(term_answers& got, const term_event& e) {
+    if (e.kind != term_event::reply || got.device_attributes) return;
+    switch (e.code) {
+    case reply_position:
+        if (got.ncpr < term_answers::max_reports) {
+            got.cpr_rows[got.ncpr] = e.row;
+            got.cpr_cols[got.ncpr++] = e.col;
+        }
+        break;
+    case reply_keyboard: got.keyboard_flags = static_cast<int>(e.value); break;
+    case reply_colour:
+        if (e.button >= 0 && e.button < 16) {
+            got.palette[e.button] = e.value;
+            got.palette_known |= 1u << e.button;
+        }
+        break;
+    case reply_attributes: got.device_attributes = true; break;
+    default: break;
+    }
+}
+
+void probe_reply(const term_event& e, uint64_t now_ms) {
+    if (!sent || got.device_attributes) return;
+    probe_gather(got, e);
+    if (!got.device_attributes) return;
+    // The last answer of the batch: all is in.
+    found = probe_read(asked_of, got);
+    answer_wait = static_cast<int>(
+        std::clamp<uint64_t>(4 * (now_ms - std::min(now_ms, asked_ms)), answer_wait_ms, answer_wait_max_ms));
+    news = true;
+}
+
+bool probe_pending(uint64_t now_ms) noexcept {
+    return sent && !got.device_attributes && now_ms < asked_ms + late_answer_ms;
+}
+
+bool probe_take_news(uint64_t now_ms) noexcept {
+    if (sent && !got.device_attributes && !bound_passed && now_ms >= asked_ms + answers_bound_ms) {
+        bound_passed = true;
+        found = probe_read(asked_of, got);   // what came so far
+        news = true;
+    }
+    const bool was = news;
+    news = false;
+    return was;
+}
+
+uint64_t probe_deadline() noexcept {
+    if (news) return 0;
+    if (!sent || got.device_attributes || bound_passed) return ~uint64_t{0};
+    return asked_ms + answers_bound_ms;
 }
 
 const term_found& probe_found() noexcept { return found; }
 int probe_answer_wait_ms() noexcept { return answer_wait; }
 
-bool probe_late_input(const unsigned char* bytes, std::size_t n, uint64_t now_ms, std::string& rest) {
-    if (now_ms >= late_until) return false;
-    term_answers got;
-    scan_answers(bytes, n, got, rest);
-    if (got.device_attributes) answered(now_ms - asked_ms);
-    return true;
+int probe_pending_wait_ms(uint64_t now_ms) noexcept {
+    if (!probe_pending(now_ms)) return 0;
+    const uint64_t until = asked_ms + answer_wait_max_ms;
+    return until > now_ms ? static_cast<int>(until - now_ms) : 0;
 }
-
-void probe_drain(int ms) { collect(ms, nullptr); }
 
 }  // namespace vr

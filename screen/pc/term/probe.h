@@ -1,21 +1,25 @@
 // The start's queries and what they found. What only the terminal itself can tell (how
 // wide it draws a glyph, whether a repeat works, whether it speaks the keyboard
-// protocol) is asked once, in one write that ends with a primary device attributes
-// query (CSI c). Every known terminal answers that one, so its answer marks the end of
-// the batch and the wait is as short as the link allows; a terminal that answers
-// nothing costs a bounded wait. What the user types meanwhile stays typed.
+// protocol, its palette) is asked once, in one write that ends with a primary device
+// attributes query (CSI c). Every known terminal answers that one, so its answer marks
+// the end of the batch.
+//
+// Nothing waits for the answers: the screen is drawn at once, as on a terminal that
+// answered nothing, and the answers are taken as they come, however late. The decoder
+// tells them from keys (decode.h) and hands them here as replies. What they say counts
+// from the moment they are all in (the device attributes answer), or from answers_bound_ms
+// after the batch went out, when what came so far counts and what comes later is taken
+// again when it comes. Each of these moments is news (probe_take_news) for the back end
+// to act on: the frame writer's repeats, the drawing, the colours.
 //
 // Each query is one row of a table: when it is asked, the bytes it sends, the kind of
 // answer it gets back, and how that answer sets its field of term_found. Cursor
 // position reports carry no name: the rows that ask for one get them in the order the
 // rows stand. What the queries write on the screen, the first frame clears.
-//
-// An answer can come after the wait, over a slow link: for late_answer_ms the bytes
-// read are first rid of the start's answers (probe_late_input), so that none becomes
-// keys, and a late device attributes answer still counts.
 #pragma once
 
 #include "screen/pc/term/answers.h"
+#include "screen/pc/term/decode.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,26 +49,31 @@ struct term_found {
 
 // The bytes of the whole batch, in one string. Pure.
 std::string probe_queries(const probe_asked& a);
+// How many cursor position reports the batch asks for. Pure.
+int probe_positions_asked(const probe_asked& a);
+// Adds a reply to what came; nothing once the device attributes answer is in. Pure.
+void probe_gather(term_answers& got, const term_event& e);
 // What the answers to that batch say. Pure.
 term_found probe_read(const probe_asked& a, const term_answers& got);
 
-// Sends the batch and waits for its answers (at most answer_wait_ms); what the user
-// typed meanwhile is appended to typed. Without ANSI sequences nothing is asked and
-// nothing is found. The result stays readable in probe_found().
-const term_found& probe_ask(const probe_asked& a, std::string& typed);
+// Sends the batch; false when nothing was asked (no ANSI sequences, or the write failed).
+bool probe_send(const probe_asked& a);
+// A reply the decoder found, read at now_ms.
+void probe_reply(const term_event& e, uint64_t now_ms);
+// The batch's answers may still come: until its device attributes answer, or for
+// late_answer_ms after it went out.
+bool probe_pending(uint64_t now_ms) noexcept;
+// Whether what the start found moved on since the last call (see above): at most twice.
+bool probe_take_news(uint64_t now_ms) noexcept;
+// When news falls due by the clock alone, or ~0 when it never will.
+uint64_t probe_deadline() noexcept;
+// What the answers said, as of the last news; without any, what the terminal surely does.
 const term_found& probe_found() noexcept;
 // How long leaving may wait for the answer to a device attributes query: a few round
 // trips as the start measured them, but at least answer_wait_ms. 0 when none came.
 int probe_answer_wait_ms() noexcept;
-
-// Bytes read at now_ms: while the start's answers may still come, they are taken out
-// (a late device attributes answer counts as it would have) and the rest goes into
-// rest, true; afterwards false and nothing is touched: the bytes are all input.
-bool probe_late_input(const unsigned char* bytes, std::size_t n, uint64_t now_ms,
-                      std::string& rest);
-
-// Reads and drops what the terminal sends, up to the answer of a device attributes
-// query already sent, for at most ms.
-void probe_drain(int ms);
+// How long leaving may still wait for the batch's own answers, while they are pending:
+// up to answer_wait_max_ms after it went out. They would land in what runs next.
+int probe_pending_wait_ms(uint64_t now_ms) noexcept;
 
 }  // namespace vr

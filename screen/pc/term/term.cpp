@@ -148,32 +148,65 @@ bool pc_colours_wanted(const term_screen& screen, const term_found& f) {
     return contrast_kept(f.palette, screen.attrs, screen.nattrs, nullptr) < far_contrast_kept;
 }
 
-// The start's one round trip (probe.h). A terminal that draws the screen's fill glyph
-// two cells wide would break the 80-column layout, so the screen is then drawn as
-// without UTF-8: the line-drawing set and ASCII stand-ins. The keyboard protocol,
-// where the terminal speaks it, is pushed while we hold the terminal. The palette is
-// asked only where it decides something: colours left to the terminal that can take
-// them by value, and not on the Linux console, whose colours are the PC's own and which
-// would show the question.
-void ask_terminal(const term_screen& screen, bool utf8, bool mouse_can) {
-    const int values = colour_values_taken();
-    const bool palette = screen.colours == colours_auto && values != takes_no_values && !term_is("linux");
-    const probe_asked asked{utf8, display_place().cols, cp437_unicode[screen.fill_char], palette};
-    std::string typed;
-    const term_found& f = probe_ask(asked, typed);
-    input_decode(reinterpret_cast<const unsigned char*>(typed.data()), typed.size(), mono_ms());
-    const bool wide = utf8 && f.glyph_width >= 2;
-    if (wide || f.keyboard_protocol) {
-        read_caps(utf8 && !wide, f.keyboard_protocol, mouse_can);
-        out((wide ? output_modes().enacs : std::string()) + (f.keyboard_protocol ? "\x1b[>1u" : ""), false);
+// What the start knows of the terminal, and what the screen is drawn as so far.
+struct start_state {
+    term_screen screen;
+    bool utf8, mouse_can;
+    int values;              // takes_no_values, takes_indexed or takes_direct
+    bool wide;               // drawn without UTF-8, as the fill glyph is wide
+    bool keyboard_protocol;  // pushed while we hold the terminal
+    bool pc_colours;         // the PC's colour values go out
+};
+start_state st{};
+
+// The start's findings, as far as they go (probe.h), applied to how the screen is
+// drawn. A terminal that draws the screen's fill glyph two cells wide would break the
+// 80-column layout, so the screen is then drawn as without UTF-8: the line-drawing set
+// and ASCII stand-ins. The keyboard protocol, where the terminal speaks it, is pushed
+// while we hold the terminal. A change of drawing or colours repaints the screen whole;
+// repeats count from the next frame on. The cells that waited for the findings go out
+// with the next frame.
+void apply_findings() {
+    const term_found& f = probe_found();
+    const bool wide = st.utf8 && f.glyph_width >= 2;
+    const bool keyboard = f.keyboard_protocol;
+    const bool pc = st.values != takes_no_values && pc_colours_wanted(st.screen, f);
+    const bool redraw = wide != st.wide || pc != st.pc_colours;
+    if (wide != st.wide || keyboard != st.keyboard_protocol) {
+        read_caps(st.utf8 && !wide, keyboard, st.mouse_can);
+        if (session_active())   // else taking the terminal back sends them
+            out((wide && !st.wide ? output_modes().enacs : std::string()) +
+                (keyboard && !st.keyboard_protocol ? "\x1b[>1u" : ""), false);
     }
     frame_caps& caps = display_caps();
     caps.rep_ascii = f.rep_ascii;
     caps.rep_glyph = f.rep_glyph && !wide;
     caps.rep_wraps = f.rep_wraps;
-    if (values != takes_no_values && pc_colours_wanted(screen, f))
-        caps_use_rgb(caps, pc_palette, values == takes_direct);
-    input_deliver();
+    if (pc) caps_use_rgb(caps, pc_palette, st.values == takes_direct);
+    st.wide = wide;
+    st.keyboard_protocol = keyboard;
+    st.pc_colours = pc;
+    if (redraw) display_forget();
+    display_hold(-1);
+}
+
+// The start's one round trip, sent but not waited for. The palette is asked only where
+// it decides something: colours left to the terminal that can take them by value, and
+// not on the Linux console, whose colours are the PC's own and which would show the
+// question. Until the answers are in (or their bound has passed), the cells of the fill
+// glyph wait: drawn as a terminal that answered nothing draws them, they would cost the
+// most bytes of the screen, and be drawn again once the answers came.
+void ask_terminal() {
+    st.values = colour_values_taken();
+    const bool palette = st.screen.colours == colours_auto && st.values != takes_no_values && !term_is("linux");
+    const probe_asked asked{st.utf8, display_place().cols, cp437_unicode[st.screen.fill_char], palette};
+    if (st.screen.colours == colours_pc && st.values != takes_no_values) {
+        caps_use_rgb(display_caps(), pc_palette, st.values == takes_direct);
+        st.pc_colours = true;
+    }
+    if (!probe_send(asked)) return;
+    input_expect_positions(probe_positions_asked(asked));
+    display_hold(st.screen.fill_char);
 }
 
 }  // namespace
@@ -200,16 +233,18 @@ int term_start(const term_screen& screen, char* why, std::size_t room) noexcept 
         std::snprintf(why, room, "cannot take the terminal: %s", std::strerror(errno));
         return -1;
     }
-    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    const bool mouse_can = terminal_reports_mouse();
-    read_caps(utf8, false, mouse_can);
-    input_init(utf8);
+    st = start_state{};
+    st.screen = screen;
+    st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    st.mouse_can = terminal_reports_mouse();
+    read_caps(st.utf8, false, st.mouse_can);
+    input_init(st.utf8);
     display_init(screen.rows_needed);
-    loop_init();
+    loop_init(apply_findings);
     pc_use(&term_backend);
     handover_start();
     display_read_size();
-    ask_terminal(screen, utf8, mouse_can);
+    ask_terminal();
     return 0;
 }
 
