@@ -224,6 +224,7 @@ class Run:
         self.answer_cols = list(answer_cols or [])   # the first reports: columns, or (row, col)
         self.keyboard = keyboard              # the keyboard protocol's flags, or None
         self.hold_da = False                  # device attributes queries go unanswered for now
+        self.before_da_answer = None          # bytes read before the first one was answered
         self.on_output = on_output            # called with each chunk, may write back
         self.out = bytearray()
         self.reading = threading.Event()
@@ -363,6 +364,9 @@ class Run:
             except queue.Empty:
                 continue
             time.sleep(max(0.0, due - time.time()))
+            with self.lock:
+                if self.before_da_answer is None and data.endswith(b"c"):
+                    self.before_da_answer = len(self.out)
             self.send(data)
             with self.lock:
                 self.replies_due -= 1
@@ -967,6 +971,38 @@ def case_wide_glyphs():
           repr(layouts))
 
 
+def case_held_answers():
+    """Over a far link the first screen goes out before the answers come: the windows at
+    once, the shade once the answers are in, repeated as they say it may be. A late
+    answer that the glyph is wide repaints the screen once, in the line-drawing set."""
+    for name, cols in (("narrow", [2, 4, 4, (2, 2)]), ("wide", [3, 7, 4, (2, 2)])):
+        run = start("held-" + name, answer_cols=cols, answer_delay=0.3)
+        answered = poll(lambda: run.before_da_answer is not None and run.replies_due == 0)
+        shown = run.wait_text("One message")
+        settled = poll(lambda: run.text()[:1] not in ("", " "))   # the shade, top left
+        data = run.output()
+        at = run.before_da_answer or len(data)
+        asked = data.find(DA_QUERY) + len(DA_QUERY)
+        first, later = data[asked:at], data[at:]
+        before = pyte.Screen(run.cols, run.rows)
+        pyte.ByteStream(before).feed(data[:at])
+        before_text = "\n".join(before.display)
+        welcome_first = "One message" in before_text and "\u2591" not in before_text
+        if name == "narrow":
+            ok = re.search(rb"\xe2\x96\x91\x1b\[\d+b", later) is not None and b"\x1b[2J" not in later
+            why = "the shade repeated after the answers, no second clear"
+        else:
+            ok = later.count(b"\x1b[2J") == 1 and b"\x1b(0" in later and \
+                not any(b >= 0x80 for b in later[later.find(b"\x1b[2J"):])
+            why = "one repaint after the answers, in the line-drawing set"
+        check("held answers %s: the welcome before the answers, then %s" % (name, why),
+              answered and shown and settled and welcome_first and ok,
+              "answered %s, shown %s, welcome first %s (%d bytes before the answers, %d after):\n%s"
+              % (answered, shown, welcome_first, len(first), len(later), before_text))
+        signal_to(run, signal.SIGTERM)
+        run.ended()
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1031,6 +1067,7 @@ CASES = {
     "protocol-signals": case_protocol_signals,
     "repeat": case_repeat_probe,
     "surround": case_surround,
+    "held": case_held_answers,
 }
 
 

@@ -519,8 +519,55 @@ TEST(frame, ColoursAreSentOnlyWhenTheyChange) {
         // Only a reset ends blinking; the colours go again after it.
         {"blinking ended", {}, {3, 10}, {{3, 10, 0x9E, "ab"}, {3, 12, 0x1E, "cd"}}, {3, 14},
          "\x1b[93;44;5mab\x1b[0;93;44mcd"},
+        // A blank shows its background alone: any foreground will do for it.
+        {"a blank of another foreground", {}, {3, 10},
+         {{3, 10, 0x1E, "ab"}, {3, 12, 0x1F, " "}, {3, 13, 0x1E, "cd"}}, {3, 15}, "\x1b[93;44mab cd"},
+        {"blanks before a word of their foreground", {}, {3, 10},
+         {{3, 10, 0x1E, "ab"}, {3, 12, 0x1A, "  cd"}}, {3, 16}, "\x1b[93;44mab  \x1b[92mcd"},
+        {"a blank of another background", {}, {3, 10},
+         {{3, 10, 0x1E, "ab"}, {3, 12, 0x4E, " "}, {3, 13, 0x1E, "cd"}}, {3, 15},
+         "\x1b[93;44mab\x1b[41m \x1b[44mcd"},
+        {"a blinking blank", {}, {3, 10},
+         {{3, 10, 0x1E, "ab"}, {3, 12, 0x9E, " "}, {3, 13, 0x1E, "cd"}}, {3, 15},
+         "\x1b[93;44mab\x1b[5m \x1b[0;93;44mcd"},
+        {"an unchanged blank of another foreground written again", {{3, 11, 0x1F, " "}}, {3, 10},
+         {{3, 10, 0x1E, "a"}, {3, 11, 0x1F, " "}, {3, 12, 0x1E, "b"}}, {3, 13}, "\x1b[93ma b"},
     };
     expect_frames(cases);
+}
+
+// Cells of the held character wait while it is held, as the clear left them; released,
+// they go out with the next frame, and nothing else goes again. A held character's cell
+// that the terminal already shows something in is no longer the clear's: it goes out.
+TEST(frame, HeldCellsWaitForTheirRelease) {
+    const frame_caps caps = table_caps();
+    const frame_place p = place_at(25, 80, 0, 0);
+    std::vector<uint16_t> cells(25 * 80, 0x7BB0);
+    for (int i = 0; i < 5; ++i) cells[static_cast<std::size_t>(10 * 80 + 30 + i)] = static_cast<uint16_t>(0x1E00 | "Hello"[i]);
+    frame_state f{};
+    frame_forget(f);
+    mini_term t;
+    t.resize(25, 80);
+    std::string out;
+    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, 0xB0);
+    t.feed(out);
+    EXPECT_EQ(out.find("\xe2\x96\x91"), std::string::npos);
+    EXPECT_EQ(t.at(10, 30).glyph, "H");
+    EXPECT_EQ(t.at(0, 0).glyph, " ");
+    // The window closes while the glyph is held: its cells show the shade at once.
+    for (int i = 0; i < 5; ++i) cells[static_cast<std::size_t>(10 * 80 + 30 + i)] = 0x7BB0;
+    out.clear();
+    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, 0xB0);
+    t.feed(out);
+    EXPECT_EQ(t.at(10, 30).glyph, "\xe2\x96\x91");
+    EXPECT_EQ(t.at(10, 29).glyph, " ");
+    out.clear();
+    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, -1);
+    t.feed(out);
+    expect_shows(t, cells, 0, 0, caps);
+    out.clear();
+    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, -1);
+    EXPECT_EQ(out, "");
 }
 
 // Blanks that reach the row's end in colours an erase gives are erased when the erase is
