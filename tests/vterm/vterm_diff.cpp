@@ -25,6 +25,9 @@ const named_diff_case diff_cases[] = {
     {{"xterm-256color", false, true, false}, "xterm256_repeats_in_rows_linedrawing"},
     {{"xterm-256color", true, false, false}, "xterm256_utf8"},
     {{"xterm-256color", false, false, false}, "xterm256_linedrawing"},
+    {{"xterm-256color", true, true, true, true}, "xterm256_late_repeats_utf8"},
+    {{"tmux-256color", true, true, false, true}, "tmux256_late_repeats_in_rows_utf8"},
+    {{"screen", false, false, false, true}, "screen_late_linedrawing"},
     {{"xterm", true, false, false}, "xterm_utf8"},
     {{"xterm", false, false, false}, "xterm_linedrawing"},
     {{"tmux-256color", true, false, false}, "tmux256_utf8"},
@@ -573,7 +576,11 @@ struct run {
     std::vector<std::string> notes;     // what libvterm did not know and was let pass
     bool write_out_repeats = false;     // libvterm gets repeats wrong: they go in written out
     int frames = 0;                     // made so far
+    int hold = -1;                      // the glyph held until the answers come, or -1
 };
+
+constexpr int held_glyph = 0xB0;
+constexpr int answers_by_frame = 40;    // late answers come by then at the latest
 
 constexpr std::size_t frames_reported = 4;
 
@@ -611,6 +618,13 @@ void stretch(run& r) {
     const uint16_t cell = any_cell(r.pick);
     std::fill(r.cells.begin() + at, r.cells.begin() + std::min(at + len, pc_cells), cell);
     r.ops.push_back("stretch from " + at_text(at) + " for " + std::to_string(len) + " of " + hex4(cell));
+}
+
+// A stretch back to the shade, as where a window closed.
+void shade_back(run& r) {
+    const int at = r.pick.below(pc_cells), len = 1 + r.pick.below(160);
+    std::fill(r.cells.begin() + at, r.cells.begin() + std::min(at + len, pc_cells), uint16_t{0x7B00 | held_glyph});
+    r.ops.push_back("stretch from " + at_text(at) + " for " + std::to_string(len) + " back to the shade");
 }
 
 // Rows that end in blanks: the erase to the row's end.
@@ -752,8 +766,18 @@ void new_size(run& r) {
 }
 
 // One change, by weight; a full frame (after a program or a resize) now and then.
+// The late answers come: what they say holds from the next frame on.
+void answers_come(run& r) {
+    if (r.hold < 0) return r.ops.push_back("nothing: the answers are in");
+    r.hold = -1;
+    r.caps.rep_ascii = r.caps.rep_glyph = r.k.rep;
+    r.caps.rep_wraps = r.k.rep && r.k.rep_wraps;
+    r.ops.push_back("the answers come");
+}
+
 void change(run& r) {
     static const struct { void (*op)(run&); int weight; } ops[] = {
+        {answers_come, 1}, {shade_back, 3},
         {scatter, 6}, {stretch, 5}, {blank_tails, 5}, {window, 3}, {move_cursor, 5}, {type_key, 6},
         {clear_all, 1}, {program_ran, 1}, {new_size, 1}, {nullptr, 2},
     };
@@ -787,10 +811,13 @@ std::string check_cells(const run& r) {
     int wrong = 0, first_row = -1;
     for (int row = 0; row < r.place.rows; ++row)
         for (int c = 0; c < pc_cols; ++c) {
-            const uint16_t cell = r.cells[static_cast<std::size_t>(row * pc_cols + c)];
+            const std::size_t i = static_cast<std::size_t>(row * pc_cols + c);
+            const uint16_t cell = r.cells[i];
             const look want = meant_look(cell, r.caps);
             const seen got = read_cell(r.em, r.place.top + row, r.place.left + c, r.caps.bce);
             if (shows_as(want, got)) continue;
+            // Held and not sent since the clear: as the clear left it, a blank.
+            if (r.hold == (cell & 0xFF) && !r.f.known[i] && got.glyph == U' ' && !got.reverse) continue;
             if (first_row < 0) first_row = row;
             if (++wrong <= 12)
                 s += "  PC cell " + std::to_string(row) + "," + std::to_string(c) + " (" + hex4(cell) + ", terminal " +
@@ -853,7 +880,8 @@ std::string check_sequences(run& r) {
 }
 
 std::string case_name(const diff_case& k) {
-    return std::string(k.term) + (k.rep ? k.rep_wraps ? " with repeats across rows" : " with repeats" : "") +
+    return std::string(k.term) + (k.late ? ", answers late" : "") +
+           (k.rep ? k.rep_wraps ? " with repeats across rows" : " with repeats" : "") +
            (k.utf8 ? ", UTF-8" : ", line-drawing set");
 }
 
@@ -878,8 +906,9 @@ std::string start_run(run& r, const diff_case& k, const frame_place& p) {
     // are then checked for where they go and what they repeat, not against libvterm.
     r.write_out_repeats = k.rep && !vterm_repeats();
     r.caps = r.e.caps[k.utf8 ? 1 : 0];
-    r.caps.rep_ascii = r.caps.rep_glyph = k.rep;
-    r.caps.rep_wraps = k.rep && k.rep_wraps;
+    r.caps.rep_ascii = r.caps.rep_glyph = k.rep && !k.late;
+    r.caps.rep_wraps = k.rep && k.rep_wraps && !k.late;
+    r.hold = k.late ? held_glyph : -1;
     r.place = p;
     start_emulator(r.em, p.term_rows, p.term_cols, k.utf8);
     r.em.feed(taking_back(r.e, k.utf8));
@@ -895,7 +924,7 @@ std::string encode_and_check(run& r, bool same) {
     moving_rows = r.place.term_rows;
     moving_cols = r.place.term_cols;
     move_fault.clear();
-    frame_encode(r.f, r.caps, r.place, r.cells.data(), r.crow, r.ccol, out);
+    frame_encode(r.f, r.caps, r.place, r.cells.data(), r.crow, r.ccol, out, nullptr, r.hold);
     r.em.unknown.clear();
     r.em.scrolled = false;
     r.em.watching = true;
@@ -928,14 +957,19 @@ diff_result run_diff(const diff_case& k, choices& pick, int frames, std::string&
     report = start_run(r, k, any_place(pick));
     if (!report.empty()) return diff_result::skipped;
     choices start(0x437);               // not the fuzzer's bytes: 2000 cells would take them all
-    for (std::size_t i = 0; i < r.cells.size(); ++i) r.cells[i] = any_cell(start);
-    r.ops.push_back("start: terminal " + place_text(r.place) + ", random cells");
+    // The screen as it starts: held, it is mostly the held glyph, as the shade is.
+    for (std::size_t i = 0; i < r.cells.size(); ++i)
+        r.cells[i] = r.hold >= 0 && start.below(4) != 0 ? static_cast<uint16_t>(0x7B00 | r.hold) : any_cell(start);
+    r.ops.push_back("start: terminal " + place_text(r.place) + (r.hold >= 0 ? ", shade held" : "") + ", random cells");
     for (int number = 0; number < frames && !pick.used_up(); ++number) {
         const std::vector<uint16_t> before = r.cells;
         const int crow = r.crow, ccol = r.ccol;
         const bool valid = r.f.valid;
+        const int hold = r.hold;
         for (int n = number == 0 ? 0 : 1 + pick.below(3); n > 0; --n) change(r);
-        report = encode_and_check(r, valid && r.f.valid && before == r.cells && crow == r.crow && ccol == r.ccol);
+        if (number == answers_by_frame) answers_come(r);
+        report = encode_and_check(r, valid && r.f.valid && before == r.cells && crow == r.crow && ccol == r.ccol &&
+                                         hold == r.hold);
         if (!report.empty()) return diff_result::failed;
     }
     report = run_notes(r);

@@ -38,10 +38,14 @@ struct diff_case {
     bool utf8;          // glyphs in UTF-8; else the line-drawing set and ASCII stand-ins
     bool rep;           // the terminal answered that it repeats glyphs (CSI n b)
     bool rep_wraps;     // and that a repeat goes on past the last column
+    bool late = false;  // its answers come after the first frames: those hold the shade
+                        // (B0h) and repeat nothing, and from a random frame on it repeats
+                        // as rep says
 };
 
 // Every entry in UTF-8 and with the line-drawing set; xterm-256color also as a terminal
-// that answered that it repeats glyphs, within a row and on past its last column.
+// that answered that it repeats glyphs, within a row and on past its last column, and
+// as one whose answers came late.
 struct named_diff_case {
     diff_case k;
     const char* name;                   // letters, digits and underscores
