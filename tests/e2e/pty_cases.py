@@ -1001,6 +1001,16 @@ def case_held_answers():
               % (answered, shown, welcome_first, len(first), len(later), before_text))
         signal_to(run, signal.SIGTERM)
         run.ended()
+    # Leaving before the answers came: leaving waits for them, so that none is left for
+    # the shell to read as typed.
+    run = probe("held-leave", answer_delay=0.3)
+    shown = run.wait_text("probe ready")
+    run.send(b"q")
+    ended = run.ended()
+    left = struct.unpack("i", fcntl.ioctl(run.slave, termios.FIONREAD, b"\0\0\0\0"))[0]
+    check("held answers: leaving before they come takes them, none is left for the shell",
+          shown and ended and run.replies_due == 0 and left == 0,
+          "shown %s, ended %s, answers still due %d, %d bytes left unread" % (shown, ended, run.replies_due, left))
 
 
 def case_surround():
