@@ -43,6 +43,7 @@ HERE = os.path.abspath(__file__)
 SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"
 TITLE_BACK = b"\x1b[23;0;0t"                 # the rest of xterm's rmcup: its title back
 DA_QUERY = b"\x1b[c"
+XTERM_DA = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"   # what xterm answers it
 WAIT = 20.0                                   # seconds: the bound of a wait for what must come
 
 
@@ -346,7 +347,7 @@ class Run:
             else:
                 self.scanned = at + 3
                 if self.answers and not self.hold_da:
-                    self.reply(b"\x1b[?1;2c")
+                    self.reply(XTERM_DA)
 
     def reply(self, data):
         if self.answer_delay:
@@ -1001,6 +1002,18 @@ def case_held_answers():
               % (answered, shown, welcome_first, len(first), len(later), before_text))
         signal_to(run, signal.SIGTERM)
         run.ended()
+    # Once xterm's answers are in, the hand-back asks for its own answer to wait for.
+    run = probe("held-editor", answer_delay=0.3)
+    shown = run.wait_text("probe ready")
+    answered = poll(lambda: run.replies_due == 0 and run.before_da_answer is not None)
+    run.send(b"e")
+    edited = run.wait_text("edit.com gave 0")
+    run.send(b"q")
+    run.ended()
+    check("held answers: xterm's device attributes answer counts, the hand-back asks again",
+          shown and answered and edited and run.output().count(DA_QUERY) >= 2,
+          "shown %s, answered %s, editor ran %s, %d device attributes queries"
+          % (shown, answered, edited, run.output().count(DA_QUERY)))
     # Leaving before the answers came: leaving waits for them, so that none is left for
     # the shell to read as typed.
     run = probe("held-leave", answer_delay=0.3)

@@ -93,6 +93,8 @@ TEST(decode, KeysAndMouseReports) {
         {"stray continuation byte dropped", "\x80y", "1579"},
         {"focus reports are not keys", "\x1b[I\x1b[Oq", "1071"},
         {"a device report is not a key", "\x1b[?1;2cq", "<a 0 0,0 0> 1071"},
+        {"xterm's device attributes, longer than any key", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+         "<a 0 0,0 0>"},
         {"unknown final dropped whole", "\x1b[5;3zq", "1071"},
         {"SGR left click", "\x1b[<0;10;5M\x1b[<0;10;5m", "down0 4,9 up0 4,9"},
         {"SGR right click", "\x1b[<2;1;1M\x1b[<2;1;1m", "down1 0,0 up1 0,0"},
