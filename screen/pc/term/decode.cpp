@@ -247,7 +247,7 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
     if (j == n) return final ? n : incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
-    if (private_marker) csi_report(p, j, p[j]);   // of any length: xterm's names a dozen features   // of any length: xterm's names a dozen features
+    if (private_marker) csi_report(p, j, p[j]);   // of any length: xterm's names a dozen features
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
         bool digits = false, sub = false;   // after ':' a parameter's sub-values, not used
