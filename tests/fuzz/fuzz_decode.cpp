@@ -9,7 +9,8 @@
 //   paste still open (inside one an ESC is dropped).
 //
 // Input: a flags byte (bit 0 UTF-8, bits 1-2 which key strings are taught: none, xterm's,
-// the Linux console's, the odd set), a byte for the Esc wait (times 40 ms), then pieces,
+// the Linux console's, the odd set, bits 3-4 how many cursor position reports are
+// expected), a byte for the Esc wait (times 40 ms), then pieces,
 // each a length byte (low 6 bits), a time step byte (low 7 bits in ms, times 100 with
 // bit 7) and that many bytes.
 #include "screen/pc/term/decode.h"
@@ -49,6 +50,8 @@ void check_events(const std::vector<term_event>& events) {
     for (const term_event& e : events) {
         if (e.kind == term_event::key && e.code == 0) fail("a key event without a code");
         if (e.kind != term_event::key && (e.row < 0 || e.col < 0)) fail("a mouse event off the cells");
+        if (e.kind == term_event::reply && e.code == vr::reply_colour && (e.button < 0 || e.button > 15))
+            fail("a palette answer for no colour of the sixteen");
         if (e.kind == term_event::mouse_button && e.button != 0 && e.button != 1)
             fail("a button the PC mouse does not have");
     }
@@ -65,7 +68,7 @@ bool same(const std::vector<term_event>& a, const std::vector<term_event>& b) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         const term_event &x = a[i], &y = b[i];
         if (x.kind != y.kind || x.code != y.code || x.button != y.button || x.down != y.down ||
-            x.row != y.row || x.col != y.col)
+            x.row != y.row || x.col != y.col || x.value != y.value)
             return false;
     }
     return true;
@@ -73,6 +76,7 @@ bool same(const std::vector<term_event>& a, const std::vector<term_event>& b) {
 
 void init(vr::key_decoder& d, uint8_t flags, int delay) {
     vr::decoder_init(d, (flags & 1) != 0, delay);
+    d.positions_expected = (flags >> 3) & 3;
     if ((flags & 6) == 2)
         for (const auto& k : xterm_keys) vr::decoder_add(d, k.seq, k.code);
     if ((flags & 6) == 4)

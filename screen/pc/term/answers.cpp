@@ -44,5 +44,4 @@ bool read_colour_answer(const unsigned char* p, std::size_t n, int& number, uint
     return true;
 }
 
-
 }  // namespace vr

@@ -93,7 +93,7 @@ static_assert(queries[std::size(queries) - 1].kind == answer_kind::device_attrib
 constexpr term_found nothing_found = {1, false, false, false, false, false, {}, 0};
 
 probe_asked asked_of{};
-term_answers got{};                // the answers so far
+term_answers came{};               // the answers so far
 term_found found = nothing_found;  // what they said, as of the last news
 bool sent = false;                 // the batch went out
 bool news = false;                 // found moved on, not yet taken
@@ -140,7 +140,7 @@ int probe_positions_asked(const probe_asked& a) {
 bool probe_send(const probe_asked& a) {
     if (!output_modes().ansi) return false;
     asked_of = a;
-    got = term_answers{};
+    came = term_answers{};
     found = nothing_found;
     news = bound_passed = false;
     asked_ms = mono_ms();
@@ -170,24 +170,24 @@ void probe_gather(term_answers& got, const term_event& e) {
 }
 
 void probe_reply(const term_event& e, uint64_t now_ms) {
-    if (!sent || got.device_attributes) return;
-    probe_gather(got, e);
-    if (!got.device_attributes) return;
+    if (!sent || came.device_attributes) return;
+    probe_gather(came, e);
+    if (!came.device_attributes) return;
     // The last answer of the batch: all is in.
-    found = probe_read(asked_of, got);
+    found = probe_read(asked_of, came);
     answer_wait = static_cast<int>(
         std::clamp<uint64_t>(4 * (now_ms - std::min(now_ms, asked_ms)), answer_wait_ms, answer_wait_max_ms));
     news = true;
 }
 
 bool probe_pending(uint64_t now_ms) noexcept {
-    return sent && !got.device_attributes && now_ms < asked_ms + late_answer_ms;
+    return sent && !came.device_attributes && now_ms < asked_ms + late_answer_ms;
 }
 
 bool probe_take_news(uint64_t now_ms) noexcept {
-    if (sent && !got.device_attributes && !bound_passed && now_ms >= asked_ms + answers_bound_ms) {
+    if (sent && !came.device_attributes && !bound_passed && now_ms >= asked_ms + answers_bound_ms) {
         bound_passed = true;
-        found = probe_read(asked_of, got);   // what came so far
+        found = probe_read(asked_of, came);   // what came so far
         news = true;
     }
     const bool was = news;
@@ -197,7 +197,7 @@ bool probe_take_news(uint64_t now_ms) noexcept {
 
 uint64_t probe_deadline() noexcept {
     if (news) return 0;
-    if (!sent || got.device_attributes || bound_passed) return ~uint64_t{0};
+    if (!sent || came.device_attributes || bound_passed) return ~uint64_t{0};
     return asked_ms + answers_bound_ms;
 }
 
