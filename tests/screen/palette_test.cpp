@@ -44,6 +44,15 @@ TEST(palette, ThemesNearAndFarFromThePcs) {
     }
 }
 
+// The colours to ask the terminal for are the ANSI numbers of those the attributes draw
+// in: blue on grey is PC 1 on 7, ANSI 4 and 7; bright cyan is PC 11, ANSI 14.
+TEST(palette, OnlyTheColoursDrawnAreAsked) {
+    const uint8_t attrs[] = {0x7B, 0x1E, 0x08};
+    EXPECT_EQ(colours_drawn(attrs, 2), 1u << 7 | 1u << 14 | 1u << 4 | 1u << 11);
+    EXPECT_EQ(colours_drawn(attrs, 3), 1u << 7 | 1u << 14 | 1u << 4 | 1u << 11 | 1u << 0 | 1u << 8);
+    EXPECT_EQ(colours_drawn(attrs, 0), 0u);
+}
+
 // The PC's colours as indexed ones: AAh is AFh in the cube, greys the ramp's nearest
 // (A8h, 58h), and none of the themed sixteen.
 TEST(palette, TheNearestIndexedColours) {

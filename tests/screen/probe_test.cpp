@@ -10,9 +10,10 @@
 namespace vr::test {
 namespace {
 
-constexpr probe_asked utf8_asked{true, 80, U'\u2591', false};
-constexpr probe_asked plain_asked{false, 132, U'\u2591', false};
-constexpr probe_asked palette_asked{false, 80, U'\u2591', true};
+constexpr probe_asked utf8_asked{true, 80, U'\u2591', 0};
+constexpr probe_asked plain_asked{false, 132, U'\u2591', 0};
+constexpr probe_asked palette_asked{false, 80, U'\u2591', 0xFFFF};
+constexpr probe_asked some_colours_asked{false, 80, U'\u2591', 1u << 0 | 1u << 4 | 1u << 15};
 
 // What the terminal sent, read as the back end reads it: decoded, expecting the batch's
 // cursor reports, and the replies gathered. None of it may become a key.
@@ -47,6 +48,9 @@ TEST(probe, TheBatchAsksInOneStringAndEndsWithDeviceAttributes) {
                                         "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
                                         "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\"
                                         "\x1b[?u\x1b[c");
+    // Only the colours asked for, one a query: alacritty answers none of several in one.
+    const std::string some = probe_queries(some_colours_asked);
+    EXPECT_EQ(some.substr(some.find("\x1b]")), "\x1b]4;0;?\x1b\\\x1b]4;4;?\x1b\\\x1b]4;15;?\x1b\\\x1b[?u\x1b[c");
 }
 
 // Palette answers name their colour; components of 1 to 4 hex digits are scaled to a

@@ -52,6 +52,13 @@ uint32_t indexed_rgb(int index) {
 
 }  // namespace
 
+unsigned colours_drawn(const uint8_t* attrs, std::size_t n) noexcept {
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        mask |= 1u << ansi_of(attrs[i] & 0x0F) | 1u << ansi_of(attrs[i] >> 4 & 7);
+    return mask;
+}
+
 double contrast_kept(const uint32_t theme[16], const uint8_t* attrs, std::size_t n, uint8_t* worst) noexcept {
     double least = 1;
     for (std::size_t i = 0; i < n; ++i) {

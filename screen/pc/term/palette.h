@@ -27,6 +27,10 @@ constexpr double far_contrast_kept = 0.4;
 // the attribute where it is least in worst (may be null). 1 for no attributes.
 double contrast_kept(const uint32_t theme[16], const uint8_t* attrs, std::size_t n, uint8_t* worst) noexcept;
 
+// The colours (bit n: ANSI colour n) that contrast_kept reads of a theme for the
+// attributes: only these need asking of the terminal.
+unsigned colours_drawn(const uint8_t* attrs, std::size_t n) noexcept;
+
 // The index of the 256-colour palette's cube (16-231) or grey ramp (232-255) nearest to
 // rgb; the 16 themed colours below are never chosen.
 int nearest_indexed(uint32_t rgb) noexcept;

@@ -34,7 +34,7 @@ struct probe_query {
 
 bool asked(asked_when when, const probe_asked& a) {
     return when == asked_when::always || (when == asked_when::with_utf8 && a.utf8) ||
-           (when == asked_when::for_palette && a.palette);
+           (when == asked_when::for_palette && a.palette != 0);
 }
 
 // In the order they are sent. A row may read a field an earlier row set.
@@ -65,8 +65,9 @@ constexpr probe_query queries[] = {
      }},
     // The palette: each answer names its colour. After the cursor reports, as a terminal
     // that knows no OSC 4 may show some of it.
-    {asked_when::for_palette, [](const probe_asked&, std::string& q) {
-         for (int n = 0; n < 16; ++n) q += "\x1b]4;" + std::to_string(n) + ";?\x1b\\";
+    {asked_when::for_palette, [](const probe_asked& a, std::string& q) {
+         for (int n = 0; n < 16; ++n)   // one a query: not every terminal answers more
+             if (a.palette & 1u << n) q += "\x1b]4;" + std::to_string(n) + ";?\x1b\\";
      },
      answer_kind::palette,
      [](const probe_answer& ans, term_found& f) {

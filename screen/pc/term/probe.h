@@ -32,7 +32,8 @@ struct probe_asked {
     bool utf8;            // glyphs go out as UTF-8: only then is the glyph's width asked
     int cols;             // the terminal's width, for the repeat past the last column
     char32_t glyph;       // a glyph of "ambiguous" East Asian width that fills the screen
-    bool palette;         // ask for the 16 colours of the terminal's palette
+    unsigned palette;     // the colours of the terminal's palette to ask for: bit n,
+                          // ANSI colour n (0-15); 0 asks for none
 };
 
 // What the answers said. Without an answer, what the terminal surely does.

@@ -141,10 +141,11 @@ int colour_values_taken() {
 }
 
 // Whether the screens go out in the PC's own colours: as set, or, left to the terminal,
-// where its whole palette came and is far from the PC's for the screen's attributes.
+// where its colours that the screens draw in all came and are far from the PC's.
 bool pc_colours_wanted(const term_screen& screen, const term_found& f) {
     if (screen.colours != colours_auto) return screen.colours == colours_pc;
-    if (f.palette_known != 0xFFFF) return false;
+    const unsigned drawn = colours_drawn(screen.attrs, screen.nattrs);
+    if ((f.palette_known & drawn) != drawn) return false;
     return contrast_kept(f.palette, screen.attrs, screen.nattrs, nullptr) < far_contrast_kept;
 }
 
@@ -199,7 +200,8 @@ void apply_findings() {
 void ask_terminal() {
     st.values = colour_values_taken();
     const bool palette = st.screen.colours == colours_auto && st.values != takes_no_values && !term_is("linux");
-    const probe_asked asked{st.utf8, display_place().cols, cp437_unicode[st.screen.fill_char], palette};
+    const probe_asked asked{st.utf8, display_place().cols, cp437_unicode[st.screen.fill_char],
+                            palette ? colours_drawn(st.screen.attrs, st.screen.nattrs) : 0u};
     if (st.screen.colours == colours_pc && st.values != takes_no_values) {
         caps_use_rgb(display_caps(), pc_palette, st.values == takes_direct);
         st.pc_colours = true;
