@@ -22,10 +22,13 @@ need it (the alternate screen, the answers to position and attribute queries), s
  10. bytes and time of a whole typical run, from the start to the exit (for the peers a
      shell script of their boxes asking the same questions);
  11. bytes and time of the full repaint after the editor returns (ours);
- 12. what the byte counts take over a 9,600 and a 115,200 baud line.
+ 12. what the byte counts take over a 9,600 and a 115,200 baud line;
+ 13. with the terminal's answers to queries held 0 to 300 ms, as over a far link: the
+     time until the first screen shows, the bytes of the first paint and of a whole run.
 
 The median and the range over the runs are printed in one table per TERM, and a table of
-the slow-link times beside it. Nothing is judged: the figures are for reading. The work is done by the package beside this script, bench/compare/.
+the slow-link times beside it, then the delay table. Nothing is judged: the figures are
+for reading. The work is done by the package beside this script, bench/compare/.
 """
 
 import sys

@@ -14,6 +14,7 @@
   editor       the repaint after the editor
   whole_run    a whole typical run
   run          one run of the main table, every program on one TERM
+  delays       the delay table's runs, answers to queries held as over a far link
   figures      the figures of a run, and the rows of the tables
   tables       the tables and the details printed
   environment  the programs' environment, terminfo, our binary, the machine's load

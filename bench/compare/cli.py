@@ -1,7 +1,7 @@
 """The command: options, the runs, and the tables printed at the end.
 
-The TERMs take turns run by run, so that a change in the machine's load falls on both
-alike."""
+The runs take turns: run by run, each TERM's main run and then, on the first TERM, the
+delay runs, so that a change in the machine's load falls on all of them alike."""
 
 import argparse
 import os
@@ -11,17 +11,32 @@ import sys
 import tempfile
 import time
 
+from .delays import delay_runs
 from .environment import (binary_stamp, build_binary, child_env, default_binary,
                           load_average, terminfo_has, write_stand_ins)
-from .figures import ROWS_OF_TABLE, SLOW_LINK_ROWS, figures
+from .figures import ROWS_OF_TABLE, SLOW_LINK_ROWS, delay_figures, delay_rows, figures
 from .install import ensure_peers
-from .params import BITS_PER_BYTE, CLK_TCK, COLS, IDLE_S, PROGRAMS, REST_S, ROWS, TERMS
+from .params import (ANSWER_DELAYS_MS, BITS_PER_BYTE, CLK_TCK, COLS, IDLE_S, PROGRAMS,
+                     REST_S, ROWS, TERMS)
 from .peers import Peer
 from .process import Proc, RunFailed
 from .run import one_run
-from .tables import cell, print_detail, print_table
+from .tables import cell, print_delay_detail, print_detail, print_table
 
 DESCRIPTION = "Measures veririre against dialog and whiptail on the same kinds of work."
+
+
+def delays_ms(text):
+    """--delays: ms, comma-separated, or none."""
+    if text.strip().lower() == "none":
+        return []
+    try:
+        ms = [int(x) for x in text.split(",")]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a list of whole ms: {text!r}") from None
+    if any(d < 0 for d in ms):
+        raise argparse.ArgumentTypeError("a delay cannot be negative")
+    return list(dict.fromkeys(ms))
 
 
 def parse_args():
@@ -32,12 +47,21 @@ def parse_args():
     ap.add_argument("--only", choices=PROGRAMS, help="measure this program alone")
     ap.add_argument("--term", choices=TERMS + ("both",), default="both",
                     help="the TERM the programs run with (default: both, one table each)")
+    ap.add_argument("--delays", type=delays_ms, metavar="MS,...",
+                    default=list(ANSWER_DELAYS_MS),
+                    help="how long the terminal's answers to queries are held in the delay"
+                    f" table, in ms (default {','.join(map(str, ANSWER_DELAYS_MS))};"
+                    " none: no delay table)")
+    ap.add_argument("--delays-only", action="store_true",
+                    help="the delay table alone, without the main tables")
     ap.add_argument("-v", "--verbose", action="store_true", help="print each run's details")
     ap.add_argument("--raw", metavar="DIR",
                     help="keep every program's output and keys, timestamped, in DIR")
     args = ap.parse_args()
     if args.runs < 1:
         ap.error("--runs must be at least 1")
+    if args.delays_only and not args.delays:
+        ap.error("--delays-only needs at least one delay")
     return args
 
 
@@ -73,13 +97,19 @@ class Bench:
     def __init__(self, args, which, measured, binary, peers, terms):
         self.args, self.which, self.measured = args, which, measured
         self.binary, self.peers, self.terms = binary, peers, terms
+        # The delay is the link's, not the terminfo entry's: one TERM is enough.
+        self.delay_term = terms[0] if args.delays else None
         self.per_prog = {t: {n: [] for n in which} for t in terms}
         self.echoes = {t: [] for t in terms}
+        self.delays = {n: [] for n in which}
         self.notes = []
         self.failures = 0
 
     def runs(self):
         return sum(len(e) for e in self.echoes.values())
+
+    def delay_runs(self):
+        return max((len(v) for v in self.delays.values()), default=0)
 
     def measure(self):
         """Every run; each says on stderr when it is done (its details go to stdout, -v)."""
@@ -95,7 +125,11 @@ class Bench:
                         stamp = binary_stamp(binary)
                         self.notes.append(f"{binary} changed before {run}: the figures of"
                                           " ours mix two builds")
-                    self.main_run(i, run, term, child_env(tmp, term), tmp)
+                    env = child_env(tmp, term)
+                    if not self.args.delays_only:
+                        self.main_run(i, run, term, env, tmp)
+                    if term == self.delay_term:
+                        self.delay_run(i, run, term, env, tmp)
 
     def main_run(self, i, run, term, env, tmp):
         args = self.args
@@ -116,24 +150,44 @@ class Bench:
         else:
             print(f"run {i} of {args.runs} ({term}) done", file=sys.stderr, flush=True)
 
+    def delay_run(self, i, run, term, env, tmp):
+        args = self.args
+        by_prog, failed = delay_runs(run, self.measured, self.binary, self.peers, args.delays,
+                                     env, tmp, args.raw, self.notes)
+        self.failures += failed
+        for n in self.measured:
+            if by_prog[n]:
+                self.delays[n].append(delay_figures(by_prog[n]))
+            if args.verbose:
+                print_delay_detail(run, n, by_prog[n])
+        if not args.verbose:
+            print(f"run {i} of {args.runs} ({term}, answers held) done", file=sys.stderr,
+                  flush=True)
+
     def report(self, started, load_before):
         args, terms = self.args, self.terms
         print()
         print(f"veririre ({self.binary}) against " + (", ".join(
             f"{n} ({self.peers[n].path})" for n in self.peers) or "no peer"))
-        print(f"{self.runs()} run(s) of {args.runs * len(terms)} in {time.monotonic() - started:.0f} s;"
+        done, asked = (self.delay_runs(), args.runs) if args.delays_only else (
+            self.runs(), args.runs * len(terms))
+        print(f"{done} run(s) of {asked} in {time.monotonic() - started:.0f} s;"
               f" each program on a fresh {COLS}x{ROWS} pty, LANG=C.UTF-8;"
               f" rest = {REST_S * 1000:.0f} ms without output")
         print(f"load average (1 min) {load_before} at the start, {load_average()} at the end,"
               f" on {os.cpu_count()} CPUs: times are only as steady as the machine")
         print(f"cells: median (min\u2013max); clock tick {1000 / CLK_TCK:.0f} ms"
               f" ({100 / CLK_TCK / IDLE_S:.1f} % of a core over {IDLE_S:.0f} s)")
-        for term in terms:
-            self.main_tables(term)
+        if not args.delays_only:
+            for term in terms:
+                self.main_tables(term)
+        if self.delay_term is not None:
+            self.delay_table()
         for n in self.which:
             if n != "ours" and n not in self.peers:
                 print(f"\n{n} was not measured: it is not installed.")
-        self.peer_footnotes()
+        if not args.delays_only:
+            self.peer_footnotes()
         if self.notes:
             print("\nWhat did not go as expected:")
             for n in self.notes:
@@ -152,6 +206,19 @@ class Bench:
               " byte (the program's own time not added)")
         print()
         print_table(self.per_prog[term], self.which, SLOW_LINK_ROWS)
+
+    def delay_table(self):
+        term, n = self.delay_term, self.delay_runs()
+        if not n:
+            print(f"\nTERM={term}, answers held: no run could be measured")
+            return
+        print(f"\nTERM={term}, the terminal's answers to queries held"
+              f" {', '.join(map(str, self.args.delays))} ms (a far link's round trip):"
+              f" {n} run(s)")
+        print("first screen: ours the welcome window (complete: the whole welcome screen,"
+              " shade included), a peer its whole run's From: box")
+        print()
+        print_table(self.delays, self.which, delay_rows(self.args.delays))
 
     def peer_footnotes(self):
         peers, runs = self.peers, self.runs()
@@ -199,4 +266,5 @@ def main():
         print("compare: interrupted", file=sys.stderr)
         return 130
     bench.report(started, load_before)
-    return 1 if bench.failures and not bench.runs() else 0
+    measured_any = bench.delay_runs() if args.delays_only else bench.runs()
+    return 1 if bench.failures and not measured_any else 0

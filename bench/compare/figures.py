@@ -1,7 +1,8 @@
 """The figures: what each table row shows, taken from one program's results of one run.
 
 A row is (key, label, unit, format). figures() turns a run's results into the keys of the
-main and the slow-link tables; a new figure is a key filled in here and a row below."""
+main and the slow-link tables, delay_figures() a delay run's into the keys of the delay
+table; a new figure is a key filled in here and a row below."""
 
 import math
 
@@ -100,3 +101,25 @@ SLOW_LINK_OF = [
 ]
 SLOW_LINK_ROWS = [(f"link{baud}_{src}", f"{what} at {baud:,} baud", unit, three_figures)
                   for src, what, unit in SLOW_LINK_OF for baud in BAUDS]
+
+
+DELAY_FIGURES = [
+    # the key of a delay run's result, label, unit, format
+    ("shows_ms", "first screen shows: time", "ms", "{:.1f}"),
+    ("paint_ms", "first paint: time to complete", "ms", "{:.1f}"),
+    ("paint_bytes", "first paint: bytes", "B", "{:.0f}"),
+    ("run_bytes", "whole run: bytes, start to exit", "B", "{:.0f}"),
+]
+
+
+def delay_rows(delays_ms):
+    """The delay table's rows: each figure at each delay, in ms."""
+    return [(f"delay{d}_{key}", f"{label}, answers held {d} ms", unit, fmt)
+            for key, label, unit, fmt in DELAY_FIGURES for d in delays_ms]
+
+
+def delay_figures(by_delay):
+    """The delay table's figures of one program in one run; by_delay maps each delay in
+    ms to that delay run's result."""
+    return {f"delay{d}_{key}": r[key] for d, r in by_delay.items()
+            for key, _, _, _ in DELAY_FIGURES}

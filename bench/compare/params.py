@@ -25,6 +25,10 @@ assert len(PASTE) == 20
 BAUDS = (9600, 115200)    # slow links, at 10 bits a byte (start, 8 data, stop)
 BITS_PER_BYTE = 10        # a start bit, 8 data bits and a stop bit
 
+# How long the terminal's answers to queries are held before they are written back, in
+# ms: a far link's round trip.
+ANSWER_DELAYS_MS = (0, 25, 75, 150, 300)
+
 RECIPIENTS = ["Security Level", "Specific User", "New User", "All Users",
               "User Number", "Caller Online", "File List"]
 CLICKED = "All Users"

@@ -3,8 +3,13 @@
 Each Proc is one program on a fresh 80x25 pty as its controlling terminal. pump() reads
 every live one, whichever the harness is waiting on, so that no program's output waits
 and every read is timestamped as it comes; the wait_* functions pump until something
-holds or a time limit passes, and raise RunFailed with what the screen showed."""
+holds or a time limit passes, and raise RunFailed with what the screen showed.
 
+The terminal's answers to queries go back at once, or held answer_delay seconds as over
+a far link: held ones sit in a queue that pump() writes out when they are due, so the
+program's other output is read and timestamped meanwhile."""
+
+import collections
 import fcntl
 import os
 import pty
@@ -37,9 +42,11 @@ class Proc:
 
     live = []
 
-    def __init__(self, label, argv, env, cwd, raw_dir=None):
+    def __init__(self, label, argv, env, cwd, raw_dir=None, answer_delay=0.0):
         self.label, self.argv, self.env, self.cwd = label, argv, env, cwd
         self.raw_dir = raw_dir
+        self.answer_delay = answer_delay         # s an answer to a query is held
+        self.held_answers = collections.deque()  # (time due, bytes) of those held, in order
         self.master = -1
         self.popen = None
         self.chunks = []          # (time, bytes) as read from the master
@@ -121,7 +128,18 @@ class Proc:
         return at
 
     def reply(self, data):
-        """The terminal's answer to a query; dropped once the program has let go of it."""
+        """The terminal's answer to a query: written now, or queued to go when it is due."""
+        if self.answer_delay > 0:
+            self.held_answers.append((time.monotonic() + self.answer_delay, data))
+        else:
+            self.write_answer(data)
+
+    def send_due_answers(self, now):
+        while self.held_answers and self.held_answers[0][0] <= now:
+            self.write_answer(self.held_answers.popleft()[1])
+
+    def write_answer(self, data):
+        """Dropped once the program has let go of the terminal."""
         if self.master < 0:
             return
         try:
@@ -200,6 +218,9 @@ def pump(timeout):
     for p in Proc.live:
         p.poll_hwm(now)
         timeout = min(timeout, max(0.0, p.next_hwm - now)) if p.running else timeout
+        p.send_due_answers(now)
+        if p.held_answers:
+            timeout = min(timeout, max(0.0, p.held_answers[0][0] - now))
     fds = {p.master: p for p in Proc.live if p.master >= 0}
     if fds:
         ready, _, _ = select.select(list(fds), [], [], max(0.0, timeout))
@@ -209,11 +230,14 @@ def pump(timeout):
             p = fds[fd]
             for _ in range(DRAIN_READS):
                 p.read_ready()
+                p.send_due_answers(time.monotonic())
                 if p.master < 0 or not select.select([p.master], [], [], LINGER_S)[0]:
                     break
     else:
         time.sleep(max(0.0, timeout))
+    now = time.monotonic()
     for p in Proc.live:
+        p.send_due_answers(now)
         p.check_exit()
 
 

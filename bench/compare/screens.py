@@ -1,10 +1,16 @@
-"""What the programs' screens show, asked of a Terminal: the welcome window, our lists
-and prompts, the peers' boxes, the item under a bar. Each takes the Terminal (s) and
-only looks; rows and columns are zero-based."""
+"""What the programs' screens show, asked of a Terminal: the welcome window and its
+background, our lists and prompts, the peers' boxes, the item under a bar. Each takes
+the Terminal (s) and only looks; rows and columns are zero-based."""
 
 import re
 
 from .params import RECIPIENTS
+
+# The welcome window's lines of text, and the light shade its background is made of.
+WELCOME_TEXT = ("***  WELCOME  ***", "to", "VERIRire", "VARN's graphical front end",
+                "One message, to one user or many:", "a few questions, and VARN posts it.")
+SHADE = "\u2591"
+
 
 def welcome_frame(s):
     """The first double-line frame whose top and bottom borders span the same columns,
@@ -31,6 +37,36 @@ def welcome_complete(s):
         return False
     top, left, bottom, right = frame
     return any("WELCOME" in s.lines()[k][left:right] for k in range(top + 1, bottom))
+
+
+def welcome_text_shown(s):
+    """Every line of the welcome window's text is on the screen, frame or not."""
+    return s.has(*WELCOME_TEXT)
+
+
+def welcome_screen_complete(s):
+    """The whole welcome screen: the window with its text, every cell around it the shade
+    of the background, and the window's shadow (two columns to its right and a row below
+    it, two columns in) the shade in colours of its own."""
+    if not (welcome_complete(s) and welcome_text_shown(s)):
+        return False
+    top, left, bottom, right = frame = welcome_frame(s)
+    lines = s.lines()
+    for r, line in enumerate(lines):
+        outside = line if not top <= r <= bottom else line[:left] + line[right + 1:]
+        if set(outside) - {SHADE}:
+            return False
+    shadow = {(r, c) for r, c in shadow_cells(frame) if r < len(lines) and c < len(lines[r])}
+    background = {s.attr_at(r, c) for r in range(len(lines)) for c in range(len(lines[r]))
+                  if not (top <= r <= bottom and left <= c <= right) and (r, c) not in shadow}
+    shadowed = {s.attr_at(r, c) for r, c in shadow}
+    return len(background) == 1 and len(shadowed) == 1 and background != shadowed
+
+
+def shadow_cells(frame):
+    top, left, bottom, right = frame
+    return ([(r, c) for r in range(top + 1, bottom + 2) for c in (right + 1, right + 2)]
+            + [(bottom + 1, c) for c in range(left + 2, right + 1)])
 
 
 def ours_first_prompt(s):

@@ -105,3 +105,15 @@ def print_detail(run, name, r):
         out.append(f"  {h['label']}: VmHWM {h['kib']} KiB read {be} before exit,"
                    f" exit status {h['exit']}")
     print("\n".join(out), flush=True)
+
+
+
+def print_delay_detail(run, name, by_delay):
+    out = [f"{run} {name}, answers held:"]
+    for d, r in by_delay.items():
+        answered = "/".join(f"{t:.1f}" for t in r["answered_ms"])
+        out.append(f"  {d} ms: text shown at {r['shows_ms']:.2f} ms, complete at"
+                   f" {r['paint_ms']:.2f} ms after {r['paint_bytes']} B in {r['paint_reads']}"
+                   f" read(s); whole run {r['run_bytes']} B; "
+                   + (f"answers written at {answered} ms" if answered else "no query asked"))
+    print("\n".join(out), flush=True)
