@@ -1,0 +1,22 @@
+"""veririre beside dialog and whiptail on an emulated xterm; bench/compare.py runs it.
+
+  install      what is missing from Debian (pyte, the peers), installed with apt-get
+  params       the settings: the terminal's size, the rests and time limits, what is typed
+  terminal     the emulated terminal: pyte, what it lacks of xterm, the answers to queries
+  procfs       what /proc tells of a running program
+  process      programs on ptys, the loop that reads them all, waiting for a screen or a rest
+  keys         keys and clicks as xterm sends them, and the timing of their responses
+  screens      what the screens show: the welcome window, the lists, the boxes, the bar
+  peers        dialog's and whiptail's boxes and whole-run scripts
+  paint        the first paint, and /bin/echo's first byte beside it
+  keystrokes   bytes per key at a line and in a pick list, the mouse click
+  idle         CPU and wake-ups while waiting at a prompt
+  editor       the repaint after the editor
+  whole_run    a whole typical run
+  run          one run of the main table, every program on one TERM
+  delays       the delay table's runs, answers to queries held as over a far link
+  figures      the figures of a run, and the rows of the tables
+  tables       the tables and the details printed
+  environment  the programs' environment, terminfo, our binary, the machine's load
+  cli          the options, the runs in turn, the report
+"""
