@@ -19,7 +19,7 @@ constexpr int longest_poll_ms = 3600000;
 // The first frame waits this long for the start's answers: a terminal near at hand
 // has sent them by then, and the screen goes out whole, drawn as they say. A far one
 // gets the screen without the cells that wait for them (display_hold).
-constexpr int first_frame_wait_ms = 5;
+constexpr int first_frame_wait_ms = 2;
 
 uint64_t start_mono_ms = 0, midnight_ms = 0;
 void (*found_hook)() = nullptr;
