@@ -63,7 +63,7 @@ uint16_t getxch_within(uint32_t ticks) noexcept {
     }
 }
 
-void capsoff() noexcept { pc_kbflags() &= static_cast<uint8_t>(~kbflag_capslock); }
+void capsoff() noexcept { pc_capslock_off(); }
 
 uint32_t timer() noexcept { return pc_ticks(); }
 

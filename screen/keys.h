@@ -26,7 +26,7 @@ uint16_t getxch() noexcept;
 // The same, but waits ticks ticks at most: the key code, or 0 when none came. Input is
 // looked at once a tick.
 uint16_t getxch_within(uint32_t ticks) noexcept;
-void capsoff() noexcept;            // clears the Caps Lock flag
+void capsoff() noexcept;            // Caps Lock off: the flag, and the keyboard's own
 uint32_t timer() noexcept;          // ticks since midnight, about 18.2 a second
 // Waits until the tick count has advanced by ticks. A wait that runs over midnight, when
 // the count starts again at 0, still ends after ticks ticks.

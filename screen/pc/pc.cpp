@@ -132,6 +132,11 @@ int bioskey(int cmd) noexcept {
 
 uint8_t& pc_kbflags() noexcept { return kbflags; }
 
+void pc_capslock_off() noexcept {
+    kbflags &= static_cast<uint8_t>(~kbflag_capslock);
+    be->capslock_off();
+}
+
 // ---- Timer and waiting -----------------------------------------------------------------
 
 uint32_t pc_ticks() noexcept {

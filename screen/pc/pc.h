@@ -67,6 +67,9 @@ struct pc_backend {
     bool (*mouse_vector)();           // the mouse interrupt's vector is not 0000:0000
     // The driver is being reset: true when a mouse can report, and from then on it does.
     bool (*mouse_reset)();
+    // Caps Lock off on the keyboard itself, its light with it, where the machine lets a
+    // program do that; elsewhere nothing.
+    void (*capslock_off)();
 };
 
 // Makes be the back end for the rest of the run (or of a test); resets the shared state.
@@ -88,6 +91,9 @@ int bioskey(int cmd) noexcept;
 int kbhit() noexcept;                 // nonzero while a keystroke waits
 constexpr uint8_t kbflag_capslock = 0x40;
 uint8_t& pc_kbflags() noexcept;       // the keyboard flags byte (bit 6 Caps Lock)
+// Clears the Caps Lock flag, and the back end switches the keyboard's Caps Lock off, as
+// the BIOS did when the flag was cleared: letters typed from then on are as the keys say.
+void pc_capslock_off() noexcept;
 // Queues a keystroke from the back end; false when the buffer is full (the key is lost).
 bool pc_key_push(uint16_t code) noexcept;
 

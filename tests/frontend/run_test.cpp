@@ -69,6 +69,23 @@ void plain_run(bool no_editor = false) {
     key(key_enter);
 }
 
+// Caps Lock on as the program starts: it is off from the sender's question on, as the
+// PC's was, so names typed in small letters are capitalised as ever, and the rest of the
+// dialog comes as typed.
+TEST(run, CapsLockOnAtTheStartIsOffForTheSender) {
+    run_pc pc;
+    vpc().caps_lock = true;
+    sender("john smith");
+    choose(1, 1);
+    line("ann lee");
+    rest("Hello");
+    choose(0, 0);
+    key(bios_code_for_ascii('y'));
+    EXPECT_EQ(pc.go(), 0);
+    EXPECT_EQ(pc.poster_line(), "/F=John_Smith /T=Ann_Lee /S=Hello 0 2 SYSOP.TXT");
+    EXPECT_FALSE(vpc().caps_lock);
+}
+
 TEST(run, TheExampleRun) {
     run_pc pc;
     sender();

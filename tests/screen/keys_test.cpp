@@ -142,6 +142,13 @@ TEST(capsoff, ClearsOnlyTheCapsLockFlag) {
     EXPECT_EQ(pc_kbflags(), 0x03);
 }
 
+TEST(capsoff, SwitchesTheKeyboardsOwnCapsLockOff) {
+    vpc_fixture pc;
+    vpc().caps_lock = true;
+    capsoff();
+    EXPECT_FALSE(vpc().caps_lock);
+}
+
 TEST(timer, CountsTicksSinceMidnight) {
     vpc_fixture pc;
     vpc().clock_ms = 0;

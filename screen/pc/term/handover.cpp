@@ -1,5 +1,6 @@
 #include "screen/pc/term/handover.h"
 
+#include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/input.h"
 #include "screen/pc/term/output.h"
@@ -37,6 +38,7 @@ void take() {
     const term_modes& m = output_modes();
     out(m.smcup + m.ours + m.enacs, false);
     display_forget();
+    console_mouse_take();
 }
 
 }  // namespace
@@ -50,6 +52,7 @@ void handover_start() {
 bool handover_held() noexcept { return held; }
 
 void handover_give() {
+    console_mouse_give();
     if (!session_active()) return;
     std::string s;
     const bool reporting = output_leaving_text(s);

@@ -1,5 +1,6 @@
 #include "screen/pc/term/loop.h"
 
+#include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/handover.h"
 #include "screen/pc/term/input.h"
@@ -88,11 +89,14 @@ bool wait_for(uint64_t until) {
         const int timeout = wake == no_deadline
                                 ? -1
                                 : static_cast<int>(std::min<uint64_t>(wake - std::min(wake, now), longest_poll_ms));
-        pollfd fds[2] = {{session_input_fd(), POLLIN, 0}, {session_event_fd(), POLLIN, 0}};
-        const int n = poll(fds, 2, timeout);
+        pollfd fds[3] = {{session_input_fd(), POLLIN, 0}, {session_event_fd(), POLLIN, 0},
+                         {console_mouse_fd(), POLLIN, 0}};   // gpm's; elsewhere -1, which poll passes over
+        const int n = poll(fds, 3, timeout);
         if (n <= 0) continue;
         if (fds[1].revents != 0) continue;   // a signal came: service it first
+        const bool mouse = fds[2].revents != 0 && console_mouse_read();
         if (fds[0].revents != 0 && input_read()) return true;
+        if (mouse) return true;
     }
 }
 
@@ -113,6 +117,7 @@ void loop_pump() {
         input_read();
         fd.revents = 0;
     }
+    console_mouse_read();
     input_expire();
     take_news();
 }

@@ -3,6 +3,7 @@
 #include "screen/pc/cp437.h"
 #include "screen/pc/pc.h"
 #include "screen/pc/term/caps.h"
+#include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/handover.h"
 #include "screen/pc/term/input.h"
@@ -83,12 +84,13 @@ void term_stdoutch(int ch) {
 
 int term_osmajor() { return 6; }
 bool term_mouse_vector() { return true; }
-bool term_mouse_reset() { return output_mouse_enable(); }   // reported from the next frame on
+// Reported from the next frame on, or by gpm on the Linux console.
+bool term_mouse_reset() { return output_mouse_enable() || console_mouse_enable(); }
 
 constexpr pc_backend term_backend = {
     loop_pump,     loop_wait,          loop_now_ms, display_present, loop_sleep,
     spawn_program, term_console_clear, term_exit,   term_stdoutch,   term_osmajor,
-    term_mouse_vector, term_mouse_reset,
+    term_mouse_vector, term_mouse_reset, console_capslock_off,
 };
 
 // ---- Start -----------------------------------------------------------------------------
@@ -235,6 +237,7 @@ int term_start(const term_screen& screen, char* why, std::size_t room) noexcept 
         std::snprintf(why, room, "cannot take the terminal: %s", std::strerror(errno));
         return -1;
     }
+    console_init(session_input_fd(), session_output_fd());
     st = start_state{};
     st.screen = screen;
     st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

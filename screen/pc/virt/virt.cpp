@@ -23,9 +23,17 @@ uint64_t last_delivery_ms = 0;
 constexpr int starved_limit = 1000;
 constexpr uint64_t no_deadline = ~uint64_t{0};
 
+// A letter with Caps Lock on comes in the other case; its scan code is the key's.
+uint16_t as_typed(uint16_t code) {
+    const int ch = code & 0xFF;
+    const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+    if (!state.caps_lock || !letter) return code;
+    return static_cast<uint16_t>(code ^ 0x20);
+}
+
 void feed(const vpc_event& e) {
     switch (e.kind) {
-    case vpc_event::key: pc_key_push(e.code); break;
+    case vpc_event::key: pc_key_push(as_typed(e.code)); break;
     case vpc_event::move: pc_mouse_feed_motion(e.row, e.col); break;
     case vpc_event::press: pc_mouse_feed_button(e.button, true, e.row, e.col); break;
     case vpc_event::release: pc_mouse_feed_button(e.button, false, e.row, e.col); break;
@@ -105,11 +113,12 @@ void virt_stdoutch(int ch) {
 int virt_osmajor() { return state.osmajor; }
 bool virt_mouse_vector() { return state.mouse_vector; }
 bool virt_mouse_reset() { return state.mouse_present; }
+void virt_capslock_off() { state.caps_lock = false; }
 
 constexpr pc_backend virt_backend = {
     virt_pump,  virt_wait,     virt_now_ms,       virt_present,  virt_sleep,
     virt_spawn, virt_console_clear, virt_exit,    virt_stdoutch, virt_osmajor,
-    virt_mouse_vector, virt_mouse_reset,
+    virt_mouse_vector, virt_mouse_reset, virt_capslock_off,
 };
 
 }  // namespace
