@@ -47,6 +47,7 @@ frame_caps ansi_caps(bool utf8, int ncolours, const char* acsc = vt100_acsc) {
     c.utf8 = utf8;
     c.ncolours = ncolours;
     c.bce = true;
+    c.blank_fg_free = true;
     c.sgr_join = ncolours >= 8;
     for (int i = 0; i < 16; ++i) c.setaf_param[i] = std::to_string(i < 8 ? 30 + i : 90 + i - 8);
     for (int i = 0; i < 8; ++i) c.setab_param[i] = std::to_string(40 + i);
@@ -530,10 +531,31 @@ TEST(frame, ColoursAreSentOnlyWhenTheyChange) {
         {"a blinking blank", {}, {3, 10},
          {{3, 10, 0x1E, "ab"}, {3, 12, 0x9E, " "}, {3, 13, 0x1E, "cd"}}, {3, 15},
          "\x1b[93;44mab\x1b[5m \x1b[0;93;44mcd"},
-        {"an unchanged blank of another foreground written again", {{3, 11, 0x1F, " "}}, {3, 10},
-         {{3, 10, 0x1E, "a"}, {3, 11, 0x1F, " "}, {3, 12, 0x1E, "b"}}, {3, 13}, "\x1b[93ma b"},
+        // Written again, a cell keeps the attribute the terminal has for it: not so here.
+        {"an unchanged blank of another foreground is moved over", {{3, 11, 0x1F, " "}}, {3, 10},
+         {{3, 10, 0x1E, "a"}, {3, 11, 0x1F, " "}, {3, 12, 0x1E, "b"}}, {3, 13}, "\x1b[93ma\x1b[Cb"},
     };
     expect_frames(cases);
+}
+
+// Where the cursor is left on a blank, or the terminal keeps each cell's attribute (the
+// Linux console), the blank goes out in its own attribute; a blank written in another
+// foreground is written again once the cursor comes to it.
+TEST(frame, SomeBlanksGoOutInTheirOwnForeground) {
+    frame_caps exact = table_caps();
+    exact.blank_fg_free = false;
+    const std::vector<text_at> words = {{3, 10, 0x1E, "ab"}, {3, 12, 0x1F, " "}, {3, 13, 0x1E, "cd"}};
+    const frame_row cursor_cases[] = {
+        {"the cursor on the blank", {}, {3, 10}, words, {3, 12}, "\x1b[93;44mab\x1b[97m \x1b[93mcd\b\b\b"},
+        {"the cursor comes to a blank written in another foreground", words, {3, 15}, words, {3, 12},
+         "\b\b\b\x1b[97m \b"},
+    };
+    expect_frames(cursor_cases);
+    const frame_row exact_cases[] = {
+        {"a blank of another foreground, kept", {}, {3, 10}, words, {3, 15},
+         "\x1b[93;44mab\x1b[97m \x1b[93mcd"},
+    };
+    expect_frames(exact_cases, exact);
 }
 
 // Cells of the held character wait while it is held, as the clear left them; released,

@@ -5,6 +5,7 @@
 #include "screen/pc/term/terminfo.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vr {
 
@@ -95,6 +96,9 @@ void caps_read(frame_caps& c, bool utf8, const char* term, bool family_env, bool
     c.bce = ti_flag("bce");
     c.am = ti_flag("am");
     c.corner_scrolls = c.am && !ti_flag("xenl");
+    // The Linux console keeps each cell's attribute where programs read it back (its
+    // vcsa devices: screen readers, screen dumps): there a blank goes out as it is.
+    c.blank_fg_free = term == nullptr || std::strncmp(term, "linux", 5) != 0;
     c.utf8 = utf8;
     join_sgr(c);
     enacs.clear();

@@ -49,10 +49,19 @@ bool blank_alike(int a, int b, const frame_caps& c) {
     return la.bg == lb.bg && la.blink == lb.blink && la.rev == lb.rev;
 }
 
-// A cell that goes out in the attribute the terminal draws in now, as it shows.
-bool drawn_as_current(const frame_state& f, const frame_caps& c, uint16_t cell) {
-    const int attr = cell >> 8;
-    return f.attr == attr || (f.attr >= 0 && blank_char(cell & 0xFF) && blank_alike(f.attr, attr, c));
+// Whether shown, as the terminal has it, shows cell: the same, or a blank of the same
+// character in an attribute alike, where the terminal lets a blank's foreground go.
+bool shows_as(uint16_t shown, uint16_t cell, const frame_caps& c) {
+    if (shown == cell) return true;
+    const int ch = cell & 0xFF;
+    return c.blank_fg_free && (shown & 0xFF) == ch && blank_char(ch) && blank_alike(shown >> 8, cell >> 8, c);
+}
+
+// A cell that goes out as it shows in the attribute the terminal draws in now. exact:
+// in its own attribute only (the cursor's cell, whose foreground the cursor may take).
+bool drawn_as_current(const frame_state& f, const frame_caps& c, uint16_t cell, bool exact) {
+    if (f.attr < 0) return false;
+    return exact ? f.attr == cell >> 8 : shows_as(static_cast<uint16_t>((cell & 0xFF) | f.attr << 8), cell, c);
 }
 
 void set_attr(frame_state& f, const frame_caps& c, int attr, std::string& out) {
@@ -145,9 +154,11 @@ bool along_row(const frame_state& f, const frame_caps& c, const uint16_t* cells,
         if (delta <= rewrite_max && !f.acs && from >= left) {
             std::string again;   // the cells passed over, written again as they are
             for (int x = from - left; x < tcol - left; ++x) {
-                const uint16_t cell = cells[row * width + x];
+                // Written again as the terminal has it: in the attribute it has there.
+                const int at = row * width + x;
+                const uint16_t cell = cells[at];
                 const int ch = cell & 0xFF;
-                if (!drawn_as_current(f, c, cell) || ch < 0x20 || ch >= 0x7F) {
+                if (!f.known[at] || (f.shown[at] >> 8) != f.attr || ch < 0x20 || ch >= 0x7F) {
                     again.clear();
                     break;
                 }
@@ -301,7 +312,7 @@ run_plan plan_run(const frame_state& f, const frame_caps& c, const frame_place& 
     int last_changed = i, end = i;
     for (int x = i; x < stop && cells[x] == cells[i]; ++x) {
         end = x + 1;
-        if (!f.known[x] || cells[x] != f.shown[x]) last_changed = x;
+        if (!f.known[x] || !shows_as(f.shown[x], cells[x], c)) last_changed = x;
     }
     plan.same = last_changed - i + 1;
     const bool to_row_end = end >= row_end && row_end <= limit;
@@ -344,10 +355,16 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
         std::fill(std::begin(f.known), std::end(f.known), false);
         f.valid = true;
     }
+    // The cursor's cell is drawn in its own attribute: a block cursor takes its colours.
+    const int cursor_cell = crow >= 0 && crow < rows && ccol >= 0 && ccol < width ? crow * width + ccol : -1;
     for (int i = 0; i < limit;) {
         const int col = i % width;
-        if ((f.known[i] && cells[i] == f.shown[i]) ||
-            (clear_attr >= 0 && (cells[i] >> 8) == clear_attr && erasable(cells[i], c))) {
+        const bool exact = i == cursor_cell;
+        if (f.known[i] && (exact ? cells[i] == f.shown[i] : shows_as(f.shown[i], cells[i], c))) {
+            ++i;
+            continue;
+        }
+        if (clear_attr >= 0 && (cells[i] >> 8) == clear_attr && erasable(cells[i], c)) {
             f.shown[i] = cells[i];
             f.known[i] = true;
             ++i;
@@ -370,17 +387,20 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
             f.row = f.col = -1;
         }
         move_to(f, c, cells, top, left, i / width, col, out);
-        if (!drawn_as_current(f, c, cells[i])) set_attr(f, c, cells[i] >> 8, out);
+        const int done = erase ? plan.erase : rep ? n : 1;
+        const bool covers_cursor = cursor_cell >= i && cursor_cell < i + done;
+        if (!drawn_as_current(f, c, cells[i], covers_cursor)) set_attr(f, c, cells[i] >> 8, out);
+        // What the terminal now has there: the glyphs in the attribute it draws in.
+        const auto drawn = [&f](uint16_t cell) { return static_cast<uint16_t>((cell & 0xFF) | f.attr << 8); };
         if (erase) {
             out += c.el;                            // the cursor stays where it is
-            for (int x = i; x < i + plan.erase; ++x) f.shown[x] = cells[x], f.known[x] = true;
-            i += plan.erase;
+            for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[x]), f.known[x] = true;
+            i += done;
             continue;
         }
         put_glyph(f, c, cells[i] & 0xFF, out);
-        const int done = rep ? n : 1;
         if (rep) out += repeat_text(n - 1);
-        for (int x = i; x < i + done; ++x) f.shown[x] = cells[i], f.known[x] = true;
+        for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[i]), f.known[x] = true;
         // Where the cursor is now: on along the row, or past the last column of the row
         // the run ended in.
         const int next = i + done, end_row = (next - 1) / width;

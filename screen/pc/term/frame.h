@@ -5,7 +5,8 @@
 // are sent only when they change, and nothing is reset at the end of a frame.
 //
 // A blank's foreground does not show: a blank goes out in whatever colours are current
-// where their background (and blink and reverse) are its own.
+// where their background (and blink and reverse) are its own, but for the cell the
+// cursor is left on, as a block cursor takes that cell's colours.
 //
 // The writer keeps what the terminal shows (cells, cursor, colours). Anything that
 // leaves the terminal in an unknown state (a resize, a program started, a stop) calls
@@ -46,6 +47,8 @@ struct frame_caps {
     bool rep_ascii;                         // CSI n b repeats a one-byte glyph n times
     bool rep_glyph;                         // and a UTF-8 one (both as the terminal showed)
     bool rep_wraps;                         // a repeat goes on past the last column
+    bool blank_fg_free;                     // a blank may go out in any foreground: not
+                                            // where the screen's cells are read back
 };
 
 // Where the PC screen sits on the terminal.
@@ -56,7 +59,8 @@ struct frame_place {
 };
 
 struct frame_state {
-    uint16_t shown[25 * 80];                // what the terminal shows, where known
+    uint16_t shown[25 * 80];                // what the terminal shows, where known: a
+                                            // blank in the attribute it went out in
     bool known[25 * 80];                    // false: not sent since the screen was cleared
     bool valid;                             // false: the next frame sends everything
     int row, col;                           // the terminal's cursor; -1 unknown
