@@ -54,13 +54,20 @@ run="cmake make g++ libncurses-dev"
 tests="libgtest-dev libvterm-dev tmux python3-pyte xvfb xterm rxvt-unicode xdotool"
 lean="kitty alacritty xfce4-terminal dbus-x11 stterm x11-apps libgl1 libegl1 libgl1-mesa-dri fonts-dejavu-core sway foot wtype grim"
 front="apt-get DEBIAN_FRONTEND=noninteractive -o DPkg::Lock::Timeout=600"
+jobs=$(nproc)
+run_build="cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERIRIRE_TESTS=OFF -DVERIRIRE_BENCH=OFF;cmake --build build-run -j$jobs"
+all="-DVERIRIRE_TESTS=ON -DVERIRIRE_BENCH=ON -DVERIRIRE_WERROR=ON"
+test_build="cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $all;cmake --build build -j$jobs"
+test_build+=";ctest --test-dir build --output-on-failure --no-tests=error -j$jobs"
+test_build+=";cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVERIRIRE_SANITIZE=ON $all"
+test_build+=";cmake --build build-asan -j$jobs;ctest --test-dir build-asan --output-on-failure --no-tests=error -j$jobs"
 # Each row: script | uid | sudo (yes/no) | status | the log, lines joined by ";", or
-# "err:" and a text stderr must hold.
+# "err:" and a line stderr must hold.
 cases=(
-    "run.sh|0|yes|0|$front update -qq;$front install -y -qq --no-install-recommends $run;cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERIRIRE_TESTS=OFF -DVERIRIRE_BENCH=OFF;cmake --build build-run -j$(nproc)"
-    "run.sh|1000|yes|0|sudo;$front update -qq;sudo;$front install -y -qq --no-install-recommends $run;cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERIRIRE_TESTS=OFF -DVERIRIRE_BENCH=OFF;cmake --build build-run -j$(nproc)"
+    "run.sh|0|yes|0|$front update -qq;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|1000|yes|0|sudo;$front update -qq;sudo;$front install -y -qq --no-install-recommends $run;$run_build"
     "run.sh|1000|no|1|err:  apt-get install --no-install-recommends $run"
-    "test.sh|0|yes|0|$front update -qq;$front install -y -qq $tests;$front install -y -qq --no-install-recommends $run $lean;cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERIRIRE_TESTS=ON -DVERIRIRE_BENCH=ON -DVERIRIRE_WERROR=ON;cmake --build build -j$(nproc);ctest --test-dir build --output-on-failure --no-tests=error -j$(nproc);cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVERIRIRE_SANITIZE=ON -DVERIRIRE_TESTS=ON -DVERIRIRE_BENCH=ON -DVERIRIRE_WERROR=ON;cmake --build build-asan -j$(nproc);ctest --test-dir build-asan --output-on-failure --no-tests=error -j$(nproc)"
+    "test.sh|0|yes|0|$front update -qq;$front install -y -qq $tests;$front install -y -qq --no-install-recommends $run $lean;$test_build"
     "test.sh|1000|no|1|err:  apt-get install $tests"
 )
 for row in "${cases[@]}"; do
