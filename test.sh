@@ -1,13 +1,18 @@
 #!/bin/sh
-# Builds veririre with warnings as errors and runs every test, then builds it again with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more.
+# Builds veririre, every test and the benchmarks with warnings as errors and runs every
+# test, then builds them again with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test once more. The options are given each time, so that a directory
+# configured otherwise by hand still builds everything; a build with no tests fails.
 set -e
 cd "$(dirname "$0")"
 ./scripts/deps
 jobs="$(nproc)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+all="-DVERIRIRE_TESTS=ON -DVERIRIRE_BENCH=ON -DVERIRIRE_WERROR=ON"
+# shellcheck disable=SC2086
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $all
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVERIRIRE_SANITIZE=ON
+ctest --test-dir build --output-on-failure --no-tests=error -j"$jobs"
+# shellcheck disable=SC2086
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVERIRIRE_SANITIZE=ON $all
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$jobs"

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* usage =
-    "Usage: veririre [--colours=auto|pc|terminal] [--help] [--version]\n"
+    "Usage: veririre [--colours=auto|pc|terminal] [-h|--help] [--version]\n"
     "Asks for the header of a message (sender, recipient, subject, read access,\n"
     "conference and message text) and starts the VARN poster with its command line.\n"
     "The poster \"varn\" and the editor \"edit.com\" are looked for in the current\n"
@@ -37,8 +37,8 @@ constexpr const char* usage =
     "\n"
     "Exit status: the poster's (128+n when signal n ended it); 127 when no poster\n"
     "could be started; 0 after the answer No, --help or --version; 1 without a\n"
-    "usable terminal; 2 for a --colours it does not know; 128+n when signal n\n"
-    "ended veririre. See veririre(1).\n";
+    "usable terminal; 2 for an option or a --colours it does not know; 128+n when\n"
+    "signal n ended veririre. See veririre(1).\n";
 
 // The value of --colours=WHAT (or --colors=WHAT): a colours_* setting, or -1.
 int colours_setting(const char* what) {
@@ -48,11 +48,24 @@ int colours_setting(const char* what) {
     return -1;
 }
 
-// The option's value when arg is --colours=... or --colors=..., else null.
+// The value of --colours=WHAT or --colors=WHAT, "" when either stands alone (no setting
+// is called that), else null.
 const char* colours_option(const char* arg) {
-    for (const char* name : {"--colours=", "--colors="})
-        if (std::strncmp(arg, name, std::strlen(name)) == 0) return arg + std::strlen(name);
+    for (const char* name : {"--colours", "--colors"}) {
+        const std::size_t n = std::strlen(name);
+        if (std::strncmp(arg, name, n) != 0) continue;
+        if (arg[n] == '\0') return arg + n;
+        if (arg[n] == '=') return arg + n + 1;
+    }
     return nullptr;
+}
+
+// A word starting with "-" that is no option we know: the usage line on stderr, status 2.
+int unknown_option(const char* arg) {
+    std::fprintf(stderr, "veririre: unknown option %s\n", arg);
+    std::fwrite(usage, 1, std::strchr(usage, '\n') + 1 - usage, stderr);
+    std::fputs("veririre --help tells more.\n", stderr);
+    return 2;
 }
 
 }  // namespace
@@ -60,21 +73,25 @@ const char* colours_option(const char* arg) {
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");   // the character set is all the program needs of it
     int colours = vr::colours_auto;
+    // Left to right: the first --help, --version or word in error decides. A lone "-" is
+    // an ordinary argument, and so is every word after "--"; those are ignored.
     for (int i = 1; i < argc; ++i) {
-        if (const char* what = colours_option(argv[i])) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--") == 0) break;
+        if (arg[0] != '-' || arg[1] == '\0') continue;
+        if (const char* what = colours_option(arg)) {
             if ((colours = colours_setting(what)) < 0) {
                 std::fprintf(stderr, "veririre: --colours takes auto, pc or terminal\n");
                 return 2;
             }
-            continue;
-        }
-        if (std::strcmp(argv[i], "--help") == 0) {
+        } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             std::fputs(usage, stdout);
             return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
+        } else if (std::strcmp(arg, "--version") == 0) {
             std::printf("veririre %s\n", VERIRIRE_VERSION);
             return 0;
+        } else {
+            return unknown_option(arg);
         }
     }
     char why[256];

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The set-up scripts as a newcomer runs them, on a copy of run.sh, test.sh and
+# scripts/deps, with stand-ins for apt-get, apt-config, dpkg-query, sudo, id, cmake and
+# ctest alone on PATH: what gets installed, how, and with which build options, as root,
+# through sudo, without sudo, and while another apt holds a lock. Nothing is installed.
+# Usage: setup.sh
+set -u
+src=$(cd "$(dirname "$0")/.." && pwd)
+failures=0
+# shellcheck source=tests/e2e/cases.sh
+. "$src/tests/e2e/cases.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/veririre-setup.XXXXXX")
+holders=()
+cleanup() {
+    for p in "${holders[@]}"; do kill "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The tools the scripts may use, and our stand-ins. Every stand-in writes what it was
+# asked to do to $work/log, one line a call.
+bin=$work/bin
+mkdir -p "$bin" "$work/dpkg" "$work/lists"
+for t in sh env dirname grep cat awk stat sleep nproc printf flock true; do
+    ln -s "$(type -P "$t")" "$bin/$t"
+done
+stub() { # NAME BODY
+    printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"
+    chmod +x "$bin/$1"
+}
+# Every package is missing; id tells $FAKE_UID.
+stub dpkg-query 'exit 1'
+# shellcheck disable=SC2016 # expanded by the stand-in
+stub id 'echo "$FAKE_UID"'
+stub apt-config "echo \"lists='$work/lists/'\"; echo \"status='$work/dpkg/status'\""
+# Like apt-get, update fails at once while the lists are locked.
+stub apt-get "if [ \"\$3\" = update ] && ! flock -n '$work/lists/lock' true; then
+    echo 'E: Could not get lock' >&2; exit 100; fi
+echo \"apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-unset} \$*\" >>'$work/log'"
+# Like sudo, the environment is reset.
+stub sudo "echo sudo >>'$work/log'; exec env -i PATH=\"\$PATH\" \"\$@\""
+stub cmake "echo \"cmake \$*\" >>'$work/log'"
+stub ctest "echo \"ctest \$*\" >>'$work/log'"
+
+# A copy of the scripts, with the program that run.sh starts in place.
+tree=$work/tree
+mkdir -p "$tree/scripts" "$tree/build-run"
+cp "$src/run.sh" "$src/test.sh" "$tree/"
+cp "$src/scripts/deps" "$tree/scripts/"
+printf '#!/bin/sh\necho started\n' >"$tree/build-run/veririre"
+chmod +x "$tree/build-run/veririre"
+
+run="cmake make g++ libncurses-dev libgpm-dev"
+tests="libgtest-dev libvterm-dev gpm tmux python3-pyte xvfb xterm rxvt-unicode xdotool"
+lean="kitty alacritty xfce4-terminal dbus-x11 stterm x11-apps libgl1 libegl1 libgl1-mesa-dri fonts-dejavu-core sway foot wtype grim"
+front="apt-get DEBIAN_FRONTEND=noninteractive -o DPkg::Lock::Timeout=600"
+jobs=$(nproc)
+run_build="cmake -S . -B build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERIRIRE_TESTS=OFF -DVERIRIRE_BENCH=OFF;cmake --build build-run -j$jobs"
+all="-DVERIRIRE_TESTS=ON -DVERIRIRE_BENCH=ON -DVERIRIRE_WERROR=ON"
+test_build="cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $all;cmake --build build -j$jobs"
+test_build+=";ctest --test-dir build --output-on-failure --no-tests=error -j$jobs"
+test_build+=";cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVERIRIRE_SANITIZE=ON $all"
+test_build+=";cmake --build build-asan -j$jobs;ctest --test-dir build-asan --output-on-failure --no-tests=error -j$jobs"
+# Each row: script | uid | sudo (yes/no) | status | the log, lines joined by ";", or
+# "err:" and a line stderr must hold.
+cases=(
+    "run.sh|0|yes|0|$front update -qq;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|1000|yes|0|sudo;$front update -qq;sudo;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|1000|no|1|err:  apt-get install --no-install-recommends $run"
+    "test.sh|0|yes|0|$front update -qq;$front install -y -qq $tests;$front install -y -qq --no-install-recommends $run $lean;$test_build"
+    "test.sh|1000|no|1|err:  apt-get install $tests"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r script uid sudo want_status want <<<"$row"
+    begin_case "$script as uid $uid, sudo: $sudo"
+    rm -f "$work/log"
+    [[ $sudo == yes ]] || mv "$bin/sudo" "$bin/no-sudo"
+    (cd "$work" && env -i PATH="$bin" FAKE_UID="$uid" HOME="$work" "$tree/$script") \
+        >"$work/out" 2>"$work/err"
+    got=$?
+    [[ $sudo == yes ]] || mv "$bin/no-sudo" "$bin/sudo"
+    [[ $got == "$want_status" ]] || fail "exit status $got; stderr: $(<"$work/err")"
+    if [[ $want == err:* ]]; then
+        grep -qxF -- "${want#err:}" "$work/err" || fail "stderr: $(<"$work/err")"
+        [[ ! -e $work/log ]] || fail "ran: $(cat "$work/log" 2>/dev/null)"
+    else
+        [[ $(tr "\n" ";" <"$work/log" 2>/dev/null) == "$want;" ]] || fail "ran: $(cat "$work/log" 2>/dev/null)"
+    fi
+    end_case
+done
+
+# Another apt holds a lock for a while (flock stands in for it): the script says so and
+# waits, for the lists itself (apt-get would fail at once), for dpkg through apt-get's
+# own timeout. With too short a wait it gives up, and apt-get's error ends it.
+hold() { # FILE SECONDS: the lock is held once this returns, by flock alone
+    flock -o "$1" sleep "$2" &
+    holders+=($!)
+    while ! grep -q " $! " /proc/locks; do sleep 0.05; done
+}
+for row in "lists/lock|2|600|0" "dpkg/lock-frontend|2|600|0" "lists/lock|4|1|100"; do
+    IFS='|' read -r lock secs wait want_status <<<"$row"
+    begin_case "another apt holds $lock for ${secs}s, VERIRIRE_APT_WAIT=$wait: status $want_status"
+    rm -f "$work/log"
+    touch "$work/$lock"
+    hold "$work/$lock" "$secs"
+    (cd "$work" && env -i PATH="$bin" FAKE_UID=0 VERIRIRE_APT_WAIT="$wait" "$tree/scripts/deps" --run) \
+        >"$work/out" 2>"$work/err"
+    got=$?
+    [[ $got == "$want_status" ]] || fail "exit status $got; stderr: $(<"$work/err")"
+    grep -q "^Another package manager (flock, process [0-9]*) holds $work/$lock: waiting for it, at most $wait s$" \
+        "$work/out" || fail "stdout: $(<"$work/out")"
+    if ((want_status == 0)); then
+        grep -q -- "-o DPkg::Lock::Timeout=$wait install" "$work/log" || fail "ran: $(cat "$work/log" 2>/dev/null)"
+    fi
+    wait "${holders[-1]}"
+    end_case
+done
+
+echo "setup: $failures failing"
+((failures == 0))
