@@ -2,6 +2,7 @@
 #include "frontend/veririre.h"
 #include "screen/pc/pc.h"
 #include "screen/pc/term/term.h"
+#include "screen/utf8.h"
 
 #include <clocale>
 #include <cstdio>
@@ -62,7 +63,7 @@ const char* colours_option(const char* arg) {
 
 // A word starting with "-" that is no option we know: the usage line on stderr, status 2.
 int unknown_option(const char* arg) {
-    std::fprintf(stderr, "veririre: unknown option %s\n", arg);
+    std::fprintf(stderr, "veririre: unknown option %s\n", vr::utf8_visible(arg).c_str());   // shown, not obeyed
     std::fwrite(usage, 1, std::strchr(usage, '\n') + 1 - usage, stderr);
     std::fputs("veririre --help tells more.\n", stderr);
     return 2;

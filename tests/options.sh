@@ -48,6 +48,11 @@ for row in "${cases[@]}"; do
     end_case
 done
 
+begin_case "an unknown option is shown, not obeyed: its escape is a backslash and digits"
+"$prog" $'-\e]0;owned\a' 2>"$work/err"
+[[ $(head -n 1 "$work/err") == 'veririre: unknown option -\033]0;owned\007' ]] || fail "stderr: $(printf '%q' "$(<"$work/err")")"
+end_case
+
 begin_case "an unknown option shows the usage line of --help"
 "$prog" -x 2>"$work/err"
 [[ $(sed -n 2p "$work/err") == "$("$prog" --help | head -n 1)" ]] || fail "stderr: $(<"$work/err")"
