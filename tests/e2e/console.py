@@ -534,6 +534,22 @@ mv '{rec}.tmp' '{rec}'
                 return False
         return True
 
+    def whole(self, setup=None):
+        """The whole run against the virtual PC's: every screen, the exit, the programs
+        started and the terminal handed back; the reasons it failed. setup runs once
+        the virtual PC's run is known, before the program starts."""
+        screens, spawns, code = self.expected()
+        if setup:
+            setup()
+        try:
+            self.start()
+            if self.walk(screens) and self.finish(code):
+                self.check_started(spawns)
+                self.check_handed_over()
+        finally:
+            self.kill()
+        return self.why
+
     def status(self):
         code = self.proc.poll()
         return code if code is None or code >= 0 else 128 - code
@@ -638,15 +654,7 @@ def keyboard_run(con, name, locale):
         run.key("Down")
     run.key("Enter")
     run.type("y")
-    screens, spawns, code = run.expected()
-    try:
-        run.start()
-        if run.walk(screens) and run.finish(code):
-            run.check_started(spawns)
-            run.check_handed_over()
-    finally:
-        run.kill()
-    return run.why
+    return run.whole()
 
 
 def caps_run(con, name, lights_by_hand):
@@ -721,16 +729,7 @@ def mouse_run(con):
             return True
 
         run.batches[-2].after = while_the_editor_runs
-        screens, spawns, code = run.expected()
-        open(os.path.join(run.dir, "wait"), "w").close()
-        try:
-            run.start()
-            if run.walk(screens) and run.finish(code):
-                run.check_started(spawns)
-                run.check_handed_over()
-        finally:
-            run.kill()
-        return run.why
+        return run.whole(setup=lambda: open(os.path.join(run.dir, "wait"), "w").close())
     finally:
         gpm.stop()
 
@@ -786,7 +785,7 @@ def main():
                 p.kill()
                 p.wait(10)
         con.close()
-        shutil.rmtree(WORK, ignore_errors=True)
+        if not os.environ.get("VERIRIRE_KEEP_WORK"): shutil.rmtree(WORK, ignore_errors=True)
     print("e2e_console: %d failing, %d skipped, %.1f s" % (len(failures), len(skipped), time.monotonic() - t0))
     if failures:
         return 1

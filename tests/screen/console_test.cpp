@@ -1,32 +1,18 @@
 #include "screen/pc/term/console.h"
+#include "tests/screen/events_text.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace vr::test {
 namespace {
 
-// Events as text, as the decoder's tests write them: keys as 4 hex digits, mouse as
-// "move r,c", "down0 r,c", "up1 r,c".
+// What a report gives, as text (events_text.h).
 std::string events_of(const gpm_report& r, int room = 8) {
     term_event out[8];
     const int n = console_mouse_events(r, out, room);
-    std::string s;
-    char b[32];
-    for (int i = 0; i < n; ++i) {
-        const term_event& e = out[i];
-        if (!s.empty()) s += ' ';
-        if (e.kind == term_event::key)
-            std::snprintf(b, sizeof b, "%04X", e.code);
-        else if (e.kind == term_event::mouse_move)
-            std::snprintf(b, sizeof b, "move %d,%d", e.row, e.col);
-        else
-            std::snprintf(b, sizeof b, "%s%d %d,%d", e.down ? "down" : "up", e.button, e.row, e.col);
-        s += b;
-    }
-    return s;
+    return events_text(out, static_cast<std::size_t>(n));
 }
 
 TEST(consolemouse, ReportsBecomeTheDriversEvents) {

@@ -1,4 +1,5 @@
 #include "screen/pc/term/decode.h"
+#include "tests/screen/events_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,24 +12,7 @@ namespace {
 
 constexpr int delay_ms = 50;
 
-// Events as text: keys as 4 hex digits, mouse as "move r,c", "down0 r,c", "up1 r,c".
-std::string show(const std::vector<term_event>& events) {
-    std::string s;
-    char b[32];
-    for (const term_event& e : events) {
-        if (!s.empty()) s += ' ';
-        if (e.kind == term_event::key)
-            std::snprintf(b, sizeof b, "%04X", e.code);
-        else if (e.kind == term_event::reply)
-            std::snprintf(b, sizeof b, "<%c %d %d,%d %X>", "pkac"[e.code & 3], e.button, e.row, e.col, e.value);
-        else if (e.kind == term_event::mouse_move)
-            std::snprintf(b, sizeof b, "move %d,%d", e.row, e.col);
-        else
-            std::snprintf(b, sizeof b, "%s%d %d,%d", e.down ? "down" : "up", e.button, e.row, e.col);
-        s += b;
-    }
-    return s;
-}
+std::string show(const std::vector<term_event>& events) { return events_text(events.data(), events.size()); }
 
 // Feeds bytes in one read at t=0, then lets the wait run out.
 std::string decode(const std::string& bytes, bool utf8 = true) {

@@ -66,6 +66,7 @@ void input_init(bool utf8) {
 }
 
 void input_decode(const unsigned char* bytes, std::size_t n, uint64_t now_ms) {
+    if (!probe_pending(now_ms)) dec.positions_expected = 0;   // no more reports to come
     decoder_feed(dec, bytes, n, now_ms, events);
 }
 
@@ -103,7 +104,6 @@ bool input_deliver() {
         any = true;
     }
     events.clear();
-    if (!probe_pending(now)) dec.positions_expected = 0;
     return any;
 }
 
@@ -112,9 +112,7 @@ bool input_read() {
     const ssize_t n = read(session_input_fd(), buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if (n <= 0) end_by_signal(SIGHUP);
-    const uint64_t now = mono_ms();
-    if (!probe_pending(now)) dec.positions_expected = 0;
-    input_decode(buf, static_cast<std::size_t>(n), now);
+    input_decode(buf, static_cast<std::size_t>(n), mono_ms());
     return input_deliver();
 }
 
@@ -127,7 +125,7 @@ void input_drain(int ms) {
         const long n = session_read(buf, sizeof buf, static_cast<int>(until - now));
         if (n < 0) break;
         if (n == 0) continue;
-        decoder_feed(dec, buf, static_cast<std::size_t>(n), mono_ms(), events);
+        input_decode(buf, static_cast<std::size_t>(n), mono_ms());
         bool answered = false;
         for (const term_event& e : events) {
             if (e.kind != term_event::reply) continue;   // typed now, it would go nowhere
