@@ -498,7 +498,13 @@ mv '{rec}.tmp' '{rec}'
             if not sleeping(self.proc.pid) or self.con.unread():
                 return False
             return not batch.packets or (self.gpm.idle() and self.gpm.clients() == 1)
-        if poll(ready):
+
+        def settled():   # two looks apart: a process seen asleep may be about to wake
+            if not ready():
+                return False
+            time.sleep(0.05)
+            return ready()
+        if poll(settled):
             return True
         if batch.packets and self.gpm.clients() != 1:
             return self.fail("before %s: gpm holds %d connections, not the program's one" %
