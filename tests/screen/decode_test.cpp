@@ -270,6 +270,9 @@ TEST(decode, RunawaySequencesSplitAcrossReadsAreStillDroppedWhole) {
         {"past what is held", {"\x1b[" + digits, digits, "Ax"}, "2D78"},
         {"a mouse report", {"\x1b[<0;" + digits, ";1;1Mx"}, "2D78"},
         {"intermediates past what is held", {"\x1b[" + digits + "  ", "3x"}, "0433 2D78"},
+        // A report keeps only its kind past what is held: its flags are not read.
+        {"a keyboard report past what is held", {"\x1b[?" + digits, "12ux"}, "2D78"},
+        {"device attributes past what is held", {"\x1b[?" + digits, ";1cx"}, "<a 0 0,0 0> 2D78"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

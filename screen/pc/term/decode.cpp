@@ -214,11 +214,14 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
 }
 
 // A report of the terminal's (CSI ? ... and a final byte, n bytes before the final):
-// the answers to device attributes and to the keyboard protocol's query.
+// the answers to device attributes (of any length: xterm's names a dozen features) and
+// to the keyboard protocol's query.
 void parser::csi_report(const unsigned char* p, std::size_t n, unsigned char fin) {
     if (p[2] != '?') return;
     if (fin == 'c') return reply(reply_attributes, 0, 0, 0, 0);
-    if (fin != 'u') return;
+    // The flags are read from the digits: a report longer than any answer may have lost
+    // its middle to the hold (run_parser), so only a short one counts.
+    if (fin != 'u' || n >= csi_max) return;
     uint32_t flags = 0;
     for (std::size_t k = 3; k < n && p[k] >= '0' && p[k] <= '9'; ++k)
         flags = std::min<uint32_t>(flags * 10 + static_cast<uint32_t>(p[k] - '0'), 1u << 20);
@@ -247,7 +250,7 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
     if (j == n) return final ? n : incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
-    if (private_marker) csi_report(p, j, p[j]);   // of any length: xterm's names a dozen features
+    if (private_marker) csi_report(p, j, p[j]);
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
         bool digits = false, sub = false;   // after ':' a parameter's sub-values, not used
