@@ -75,7 +75,8 @@ struct mini_term {
     bool bce = true;                  // erasing fills with the current background
     bool am = false;                  // past the last column the next glyph wraps
     bool pending = false;             // the cursor waits past the last column
-    std::string last;                 // the last glyph written, for a repeat
+    std::string last;                 // the glyph a repeat would repeat: "" once any
+                                      // control function came after it, as in xterm
     bool corner_scrolls = false;      // writing the last cell would scroll: a fault
     std::vector<cell> screen = std::vector<cell>(static_cast<std::size_t>(rows * cols));
     int row = 0, col = 0, fg = -1, bg = -1;
@@ -117,6 +118,9 @@ struct mini_term {
                 }
                 const char fin = s[j];
                 const int n = ps[0] ? ps[0] : 1;
+                if (fin == 'b') {
+                    EXPECT_FALSE(last.empty()) << "a repeat not right after its glyph";
+                }
                 if (fin != 'm' && fin != 'b' && !(priv && ps[0] == 25)) pending = false;
                 if (fin == 'H') row = (ps[0] ? ps[0] : 1) - 1, col = (ps.size() > 1 && ps[1] ? ps[1] : 1) - 1;
                 else if (fin == 'A') row -= n;
@@ -131,17 +135,20 @@ struct mini_term {
                 else if (fin == 'C') col += ps[0] ? ps[0] : 1;
                 else if (fin == 'm') for (int p : ps) sgr(p);
                 else if (priv && ps[0] == 25) cursor = fin == 'h';
+                last.clear();
                 i = j + 1;
                 continue;
             }
             if (b == 0x08 || b == '\r') {
                 pending = false;
+                last.clear();
                 col = b == '\r' ? 0 : col - 1;
                 ++i;
                 continue;
             }
             if (b == 0x0e || b == 0x0f) {
                 acs = b == 0x0e;
+                last.clear();
                 ++i;
                 continue;
             }

@@ -34,7 +34,7 @@ term_found read_answers(const probe_asked& asked, const std::string& bytes) {
 
 TEST(probe, TheBatchAsksInOneStringAndEndsWithDeviceAttributes) {
     EXPECT_EQ(probe_queries(utf8_asked),
-              "\r\xe2\x96\x91\x1b[6n" "\x1b[2b\x1b[6n"            // the glyph, then repeated
+              "\r\xe2\x96\x91\x1b[6n" "\r\xe2\x96\x91\x1b[2b\x1b[6n"   // the glyph; again, repeated at once
               "\rx\x1b[2b\x1b[6n" "\x1b[1;1Hx\x1b[80b\x1b[6n"   // a letter repeated, then past the row
               "\x1b[?u\x1b[c");
     // Without UTF-8 the glyph is never drawn as such: its width is not asked.

@@ -43,12 +43,14 @@ constexpr probe_query queries[] = {
     {asked_when::with_utf8, [](const probe_asked& a, std::string& q) { q += "\r" + utf8_encode(a.glyph) + "\x1b[6n"; },
      answer_kind::cursor_position,
      [](const probe_answer& ans, term_found& f) { if (ans.came) f.glyph_width = ans.col - 1; }},
-    // Two more of it by a repeat: the cursor then stands two widths further on.
-    {asked_when::with_utf8, [](const probe_asked&, std::string& q) { q += "\x1b[2b\x1b[6n"; },
+    // The glyph again at the row's start and two more of it by a repeat, as the frame
+    // writer sends them: a terminal repeats only the character that stands right before
+    // CSI n b, and xterm forgets it at any control function in between (the report
+    // above, a move, a colour). Three widths on from the first column.
+    {asked_when::with_utf8, [](const probe_asked& a, std::string& q) { q += "\r" + utf8_encode(a.glyph) + "\x1b[2b\x1b[6n"; },
      answer_kind::cursor_position,
      [](const probe_answer& ans, term_found& f) {
-         const int after_glyph = 1 + f.glyph_width;
-         f.rep_glyph = ans.came && f.glyph_width >= 1 && ans.col - after_glyph == 2 * f.glyph_width;
+         f.rep_glyph = ans.came && f.glyph_width >= 1 && ans.col - 1 == 3 * f.glyph_width;
      }},
     // A letter and two more by a repeat: column 4.
     {asked_when::always, [](const probe_asked&, std::string& q) { q += "\rx\x1b[2b\x1b[6n"; },
