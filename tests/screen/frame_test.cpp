@@ -78,6 +78,7 @@ struct mini_term {
     std::string last;                 // the glyph a repeat would repeat: "" once any
                                       // control function came after it, as in xterm
     bool corner_scrolls = false;      // writing the last cell would scroll: a fault
+    bool repeats = true;              // false: CSI n b does nothing, as on a terminal without it
     std::vector<cell> screen = std::vector<cell>(static_cast<std::size_t>(rows * cols));
     int row = 0, col = 0, fg = -1, bg = -1;
     bool bold = false, blink = false, acs = false, cursor = true;
@@ -128,7 +129,7 @@ struct mini_term {
                 else if (fin == 'K') {
                     for (int x = col; x < cols; ++x) screen[static_cast<std::size_t>(row * cols + x)] = {" ", fg, bce ? bg : -1, false, false};
                 } else if (fin == 'b') {
-                    for (int k = 0; k < n; ++k) put(last);
+                    for (int k = 0; k < n && repeats; ++k) put(last);
                 }
                 else if (fin == 'J') screen.assign(screen.size(), cell{" ", -1, bce ? bg : -1});
                 else if (fin == 'D') col -= ps[0] ? ps[0] : 1;
@@ -565,38 +566,73 @@ TEST(frame, SomeBlanksGoOutInTheirOwnForeground) {
     expect_frames(exact_cases, exact);
 }
 
-// Cells of the held character wait while it is held, as the clear left them; released,
-// they go out with the next frame, and nothing else goes again. A held character's cell
-// that the terminal already shows something in is no longer the clear's: it goes out.
-TEST(frame, HeldCellsWaitForTheirRelease) {
+// Typing along a field of blanks that went out in another foreground: at the first key
+// the blanks from the cursor on go out once in their own colours, and every key after
+// that is its glyph alone; a Backspace is the blank between two moves back.
+TEST(frame, TypingAlongBlanksCostsAGlyphAKey) {
     const frame_caps caps = table_caps();
+    const frame_place p = place_at(25, 80, 0, 0);
+    std::vector<text_at> field = {{5, 0, 0x30, "Subj:"}, {5, 5, 0x3F, "          "}};
+    frame_state f{};
+    frame_forget(f);
+    std::string out;
+    frame_encode(f, caps, p, cells_with(field).data(), 0, 0, out);
+    const std::string keys = "xyz";
+    const std::string want[] = {"\x1b[6;6H\x1b[97mx         \x1b[9D", "y", "z"};
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        field.push_back({5, 5 + static_cast<int>(k), 0x3F, keys.substr(k, 1).c_str()});
+        field.back().text = k == 0 ? "x" : k == 1 ? "y" : "z";
+        out.clear();
+        frame_encode(f, caps, p, cells_with(field).data(), 5, 6 + static_cast<int>(k), out);
+        EXPECT_EQ(out, want[k]) << "key " << k;
+    }
+    field.pop_back();
+    out.clear();
+    frame_encode(f, caps, p, cells_with(field).data(), 5, 7, out);
+    EXPECT_EQ(out, "\b \b");
+}
+
+// Repeats assumed before the terminal said whether it has them: on one that has none,
+// every cell but those the repeats were to show is right at once (the cursor is addressed
+// after each repeat), and once they are known to fail, the next frame sends those cells
+// alone, written out; on one that has them, the screen is right at once.
+TEST(frame, UnsureRepeatsAreMendedCellByCell) {
+    frame_caps caps = table_caps();
+    caps.rep_ascii = caps.rep_glyph = caps.rep_unsure = true;
     const frame_place p = place_at(25, 80, 0, 0);
     std::vector<uint16_t> cells(25 * 80, 0x7BB0);
     for (int i = 0; i < 5; ++i) cells[static_cast<std::size_t>(10 * 80 + 30 + i)] = static_cast<uint16_t>(0x1E00 | "Hello"[i]);
-    frame_state f{};
-    frame_forget(f);
-    mini_term t;
-    t.resize(25, 80);
-    std::string out;
-    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, 0xB0);
-    t.feed(out);
-    EXPECT_EQ(out.find("\xe2\x96\x91"), std::string::npos);
-    EXPECT_EQ(t.at(10, 30).glyph, "H");
-    EXPECT_EQ(t.at(0, 0).glyph, " ");
-    // The window closes while the glyph is held: its cells show the shade at once.
-    for (int i = 0; i < 5; ++i) cells[static_cast<std::size_t>(10 * 80 + 30 + i)] = 0x7BB0;
-    out.clear();
-    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, 0xB0);
-    t.feed(out);
-    EXPECT_EQ(t.at(10, 30).glyph, "\xe2\x96\x91");
-    EXPECT_EQ(t.at(10, 29).glyph, " ");
-    out.clear();
-    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, -1);
-    t.feed(out);
-    expect_shows(t, cells, 0, 0, caps);
-    out.clear();
-    frame_encode(f, caps, p, cells.data(), 10, 35, out, nullptr, -1);
-    EXPECT_EQ(out, "");
+    for (const bool has : {false, true}) {
+        SCOPED_TRACE(has ? "the terminal repeats" : "the terminal has no repeat");
+        frame_state f{};
+        frame_forget(f);
+        mini_term t;
+        t.resize(25, 80);
+        t.repeats = has;
+        std::string out;
+        frame_encode(f, caps, p, cells.data(), 10, 35, out);
+        t.feed(out);
+        EXPECT_NE(out.find("\xe2\x96\x91\x1b[79b"), std::string::npos);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(t.at(10, 30 + i).glyph, std::string(1, "Hello"[i]));
+        EXPECT_EQ(t.at(0, 0).glyph, "\xe2\x96\x91");
+        EXPECT_EQ(t.at(0, 1).glyph, has ? "\xe2\x96\x91" : " ");
+        if (has) {
+            expect_shows(t, cells, 0, 0, caps);
+            continue;
+        }
+        frame_caps none = caps;
+        none.rep_ascii = none.rep_glyph = none.rep_unsure = false;
+        frame_unrepeat(f);
+        out.clear();
+        frame_encode(f, none, p, cells.data(), 10, 35, out);
+        t.feed(out);
+        EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+        EXPECT_EQ(out.find("Hello"), std::string::npos);
+        expect_shows(t, cells, 0, 0, none);
+        out.clear();
+        frame_encode(f, none, p, cells.data(), 10, 35, out);
+        EXPECT_EQ(out, "");
+    }
 }
 
 // Blanks that reach the row's end in colours an erase gives are erased when the erase is

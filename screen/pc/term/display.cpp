@@ -20,7 +20,12 @@ frame_caps caps{};
 frame_state frame{};           // what the terminal shows
 term_place place{0, 0, 0, 0, pc_rows, false};
 bool notice_shown = false;     // the too-small notice is on the screen
-int hold = -1;                 // the character whose cells wait, or -1
+// The cell buffer and cursor as the last frame sent them, while that frame stands: a
+// present that finds them the same has nothing to send.
+uint16_t presented[pc_rows * pc_cols];
+int presented_row = -1, presented_col = -1;
+bool presented_valid = false;
+uint64_t bytes_sent = 0;
 
 void draw_notice(std::string& s) {
     char text[96];
@@ -39,7 +44,14 @@ void draw_notice(std::string& s) {
 
 void display_init(int rows_needed) noexcept { min_rows = std::clamp(rows_needed, 1, pc_rows); }
 
-frame_caps& display_caps() noexcept { return caps; }
+const frame_caps& display_caps() noexcept { return caps; }
+
+void display_set_caps(const frame_caps& c, findings_repaint repaint) {
+    caps = c;
+    presented_valid = false;
+    if (repaint == findings_repaint::all) display_forget();
+    if (repaint == findings_repaint::repeated) frame_unrepeat(frame);
+}
 const term_place& display_place() noexcept { return place; }
 
 void display_read_size() {
@@ -60,11 +72,19 @@ void display_read_size() {
 void display_forget() noexcept {
     frame_forget(frame);
     notice_shown = false;
+    presented_valid = false;
 }
 
 void display_present() {
     if (!session_active()) return;
-    if (output_take_lost()) frame_forget(frame);
+    if (output_take_lost()) frame_forget(frame), presented_valid = false;
+    int crow = 0, ccol = 0;
+    pc_read_cursor(&crow, &ccol);
+    if (presented_valid && crow == presented_row && ccol == presented_col &&
+        std::memcmp(presented, pc_vram, sizeof presented) == 0) {
+        output_mouse_reporting(true);
+        return;
+    }
     std::string s;
     if (place.too_small) {
         if (!notice_shown) draw_notice(s);
@@ -72,19 +92,25 @@ void display_present() {
         frame_forget(frame);
     } else {
         notice_shown = false;
-        int row = 0, col = 0;
-        pc_read_cursor(&row, &col);
         const frame_place fp{place.rows, place.cols, place.top, place.left, place.vis_rows};
-        frame_encode(frame, caps, fp, pc_vram, row, col, s, [](std::string& piece) {
+        frame_encode(frame, caps, fp, pc_vram, crow, ccol, s, [](std::string& piece) {
+            bytes_sent += piece.size();
             out(piece, true);   // cut: the frame is forgotten, and the next is whole
             piece.clear();
-        }, hold);
+        });
     }
+    bytes_sent += s.size();
     if (!out(s, true)) return;
+    if (!place.too_small) {
+        std::memcpy(presented, pc_vram, sizeof presented);
+        presented_row = crow;
+        presented_col = ccol;
+        presented_valid = true;
+    }
     output_mouse_reporting(true);
 }
 
-void display_hold(int ch) noexcept { hold = ch; }
+uint64_t display_bytes_sent() noexcept { return bytes_sent; }
 
 void display_resized() {
     display_read_size();

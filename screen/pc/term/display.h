@@ -1,4 +1,5 @@
-// Presenting frames: the terminal's size, where the PC screen sits on it, and the frames
+// Presenting frames: the terminal's size, where the PC screen sits on it, how cells are
+// drawn there (the frame writer's caps, which only the display keeps), and the frames
 // that show the cell buffer there. The 80x25 screen is centred on a larger terminal; on
 // one of fewer than 25 rows, but at least the rows the program needs, only those top
 // rows show (the rest hold only background); on a smaller one a notice asks for more room
@@ -6,6 +7,7 @@
 // session is active (the terminal in our modes); the frame writer keeps what it shows.
 #pragma once
 
+#include "screen/pc/term/findings.h"
 #include "screen/pc/term/frame.h"
 
 namespace vr {
@@ -19,8 +21,11 @@ struct term_place {
 
 // rows_needed: the PC rows from the top that the program draws on (24 or 25).
 void display_init(int rows_needed) noexcept;
-// How cells are drawn: read at start, for the frame writer, the notice and the clear.
-frame_caps& display_caps() noexcept;
+// How cells are drawn, for the frame writer, the notice and the clear.
+const frame_caps& display_caps() noexcept;
+// Cells are drawn as c says from the next frame on; what the terminal shows of them is
+// sent again as repaint says: nothing, the cells that unsure repeats were to show, or all.
+void display_set_caps(const frame_caps& c, findings_repaint repaint);
 const term_place& display_place() noexcept;
 
 // Reads the terminal's size again and places the screen on it.
@@ -28,12 +33,13 @@ void display_read_size();
 // What the terminal shows is unknown: the next frame sends everything, or the notice.
 void display_forget() noexcept;
 // Sends what changed since the last frame in one write, then switches mouse reporting
-// on. A frame cut short by a stop is forgotten and sent whole at the next one.
+// on. A frame cut short by a stop is forgotten and sent whole at the next one. Where
+// neither the cells, the cursor nor the terminal changed since the last frame, nothing
+// is compared: a wait for keys costs a comparison of the buffer with its last copy.
 void display_present();
 // The terminal changed size: placed anew and repainted whole.
 void display_resized();
-// Cells of character ch (0-255) not sent since the screen was cleared wait until ch is
-// -1 again: the frames till then leave them as the clear left them (frame.h).
-void display_hold(int ch) noexcept;
+// How many bytes the frames have sent so far.
+uint64_t display_bytes_sent() noexcept;
 
 }  // namespace vr

@@ -223,12 +223,13 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
 std::string repeat_text(int n) { return "\x1b[" + std::to_string(n) + "b"; }
 
 // n blanks from (row, col) on, within the row: one and a repeat where the terminal
-// honours one and that is shorter.
+// surely honours one and that is shorter. (The surround is not kept, so an unsure repeat
+// there could not be mended.)
 void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) {
     if (n <= 0) return;
     out += c.cup(row, col);
     const std::string rep = " " + repeat_text(n - 1);
-    if (c.rep_ascii && n >= 2 && rep.size() < static_cast<std::size_t>(n))
+    if (c.rep_ascii && !c.rep_unsure && n >= 2 && rep.size() < static_cast<std::size_t>(n))
         out += rep;
     else
         out.append(static_cast<std::size_t>(n), ' ');
@@ -282,6 +283,11 @@ void frame_forget(frame_state& f) noexcept {
     f.cursor_known = 0;
 }
 
+void frame_unrepeat(frame_state& f) noexcept {
+    for (int i = 0; i < 25 * 80; ++i)
+        if (f.repeated[i]) f.known[i] = f.repeated[i] = false;
+}
+
 namespace {
 
 // A blank that erasing makes: the right background and nothing else that shows.
@@ -303,8 +309,11 @@ struct run_plan {
 };
 
 // i is the run's first cell; cells up to limit may join it, across rows when wraps.
+// exact: the run starts at the cursor's cell, which goes out in its own attribute; so do
+// the blanks alike that follow it, shown in another foreground, so that typing on along
+// them costs a glyph a key rather than the blank under the cursor written again each time.
 run_plan plan_run(const frame_state& f, const frame_caps& c, const frame_place& p, const uint16_t* cells,
-                  int i, int limit, bool wraps) {
+                  int i, int limit, bool wraps, bool exact) {
     run_plan plan{};
     const int col = i % width, row_end = i - col + width;
     plan.glyph = glyph_bytes(c, cells[i] & 0xFF);
@@ -312,7 +321,7 @@ run_plan plan_run(const frame_state& f, const frame_caps& c, const frame_place& 
     int last_changed = i, end = i;
     for (int x = i; x < stop && cells[x] == cells[i]; ++x) {
         end = x + 1;
-        if (!f.known[x] || !shows_as(f.shown[x], cells[x], c)) last_changed = x;
+        if (!f.known[x] || (exact ? f.shown[x] != cells[x] : !shows_as(f.shown[x], cells[x], c))) last_changed = x;
     }
     plan.same = last_changed - i + 1;
     const bool to_row_end = end >= row_end && row_end <= limit;
@@ -342,8 +351,7 @@ void past_last_column(frame_state& f, const frame_caps& c, const frame_place& p)
 }  // namespace
 
 void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
-                  const uint16_t* cells, int crow, int ccol, std::string& out, frame_flush flush,
-                  int hold) {
+                  const uint16_t* cells, int crow, int ccol, std::string& out, frame_flush flush) {
     const bool full = !f.valid;
     const int rows = p.rows, top = p.top, left = p.left;
     const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
@@ -353,6 +361,7 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
     if (full) {
         clear_attr = clear_screen(f, c, p, cells, out, flush);
         std::fill(std::begin(f.known), std::end(f.known), false);
+        std::fill(std::begin(f.repeated), std::end(f.repeated), false);
         f.valid = true;
     }
     // The cursor's cell is drawn in its own attribute: a block cursor takes its colours.
@@ -370,11 +379,7 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
             ++i;
             continue;
         }
-        if (!f.known[i] && (cells[i] & 0xFF) == hold) {   // as the clear left it, for now
-            ++i;
-            continue;
-        }
-        const run_plan plan = plan_run(f, c, p, cells, i, limit, wraps);
+        const run_plan plan = plan_run(f, c, p, cells, i, limit, wraps, exact);
         const int n = plan.same;
         const std::size_t plain = plan.glyph.size() * static_cast<std::size_t>(n);
         const std::size_t by_rep = plan.glyph.size() + repeat_text(n - 1).size();
@@ -387,26 +392,37 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
             f.row = f.col = -1;
         }
         move_to(f, c, cells, top, left, i / width, col, out);
-        const int done = erase ? plan.erase : rep ? n : 1;
+        // From the cursor's cell on, the blanks alike go out together (plan_run).
+        const int done = erase ? plan.erase : rep || exact ? n : 1;
         const bool covers_cursor = cursor_cell >= i && cursor_cell < i + done;
         if (!drawn_as_current(f, c, cells[i], covers_cursor)) set_attr(f, c, cells[i] >> 8, out);
         // What the terminal now has there: the glyphs in the attribute it draws in.
         const auto drawn = [&f](uint16_t cell) { return static_cast<uint16_t>((cell & 0xFF) | f.attr << 8); };
         if (erase) {
             out += c.el;                            // the cursor stays where it is
-            for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[x]), f.known[x] = true;
+            for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[x]), f.known[x] = true, f.repeated[x] = false;
             i += done;
             continue;
         }
         put_glyph(f, c, cells[i] & 0xFF, out);
-        if (rep) out += repeat_text(n - 1);
-        for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[i]), f.known[x] = true;
+        if (rep) {
+            out += repeat_text(n - 1);
+        } else {
+            for (int k = 1; k < done; ++k) put_glyph(f, c, cells[i] & 0xFF, out);
+        }
+        for (int x = i; x < i + done; ++x) {
+            f.shown[x] = drawn(cells[i]);
+            f.known[x] = true;
+            f.repeated[x] = rep && c.rep_unsure && x > i;
+        }
         // Where the cursor is now: on along the row, or past the last column of the row
-        // the run ended in.
+        // the run ended in. After an unsure repeat it may still stand after the first
+        // glyph: the next move is an address.
         const int next = i + done, end_row = (next - 1) / width;
         f.row = top + end_row;
         f.col = left + (next - 1) % width + 1;
         if (next % width == 0) past_last_column(f, c, p);
+        if (rep && c.rep_unsure) f.row = f.col = -1, f.wrap_pending = false;
         i = next;
     }
     f.valid = true;

@@ -47,6 +47,9 @@ struct frame_caps {
     bool rep_ascii;                         // CSI n b repeats a one-byte glyph n times
     bool rep_glyph;                         // and a UTF-8 one (both as the terminal showed)
     bool rep_wraps;                         // a repeat goes on past the last column
+    bool rep_unsure;                        // the repeats are assumed, not yet seen: the
+                                            // cursor is addressed after each, and the
+                                            // cells each covers are marked (repeated)
     bool blank_fg_free;                     // a blank may go out in any foreground: not
                                             // where the screen's cells are read back
 };
@@ -62,6 +65,7 @@ struct frame_state {
     uint16_t shown[25 * 80];                // what the terminal shows, where known: a
                                             // blank in the attribute it went out in
     bool known[25 * 80];                    // false: not sent since the screen was cleared
+    bool repeated[25 * 80];                 // shown by an unsure repeat, since the clear
     bool valid;                             // false: the next frame sends everything
     int row, col;                           // the terminal's cursor; -1 unknown
     int attr;                               // the PC attribute the terminal draws in; -1 unknown
@@ -73,6 +77,9 @@ struct frame_state {
 };
 
 void frame_forget(frame_state& f) noexcept;
+// The terminal turned out not to repeat: the cells that unsure repeats were to show are
+// not known, so the next frame sends them again, and only them.
+void frame_unrepeat(frame_state& f) noexcept;
 
 // Writes what out gathered so far, and clears it. A full frame on a terminal far larger
 // than the PC screen, without an erase in the current background, gathers blanks for the
@@ -83,10 +90,9 @@ constexpr std::size_t frame_piece_bytes = 64 * 1024;
 
 // Appends to out the bytes that turn what f shows into cells (80x25), placed on the
 // terminal as p says, with the PC cursor at (crow, ccol) (hidden when off the shown
-// rows). f then holds the new state. With hold a character (0-255), cells of that
-// character not sent since the clear are left as the clear left them, for a later frame.
+// rows). f then holds the new state.
 void frame_encode(frame_state& f, const frame_caps& caps, const frame_place& p,
                   const uint16_t* cells, int crow, int ccol, std::string& out,
-                  frame_flush flush = nullptr, int hold = -1);
+                  frame_flush flush = nullptr);
 
 }  // namespace vr

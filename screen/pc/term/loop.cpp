@@ -2,6 +2,7 @@
 
 #include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
+#include "screen/pc/term/findings.h"
 #include "screen/pc/term/handover.h"
 #include "screen/pc/term/input.h"
 #include "screen/pc/term/output.h"
@@ -17,43 +18,15 @@ namespace vr {
 namespace {
 
 constexpr int longest_poll_ms = 3600000;
-// The first frame waits this long for the start's answers: a terminal near at hand
-// has sent them by then, and the screen goes out whole, drawn as they say. A far one
-// gets the screen without the cells that wait for them (display_hold).
-constexpr int first_frame_wait_ms = 2;
 
 uint64_t start_mono_ms = 0, midnight_ms = 0;
-void (*found_hook)() = nullptr;
-bool first_frame = true;
 
-// What the start found moved on: the hook acts on it. true when it did.
-bool take_news() {
-    if (!probe_take_news(mono_ms())) return false;
-    if (found_hook != nullptr) found_hook();
-    return true;
-}
+// The answers to the start's queries moved on: acted on. true when they did.
+bool take_news() { return findings_take_news(mono_ms()); }
 
-// The first frame's short wait for the answers; true when keys came meanwhile.
-bool first_frame_wait() {
-    bool typed = false;
-    const uint64_t until = mono_ms() + first_frame_wait_ms;
-    for (uint64_t now = mono_ms(); now < until && probe_pending(now); now = mono_ms()) {
-        pollfd fd{session_input_fd(), POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(until - now)) > 0 && fd.revents != 0) typed = input_read() || typed;
-    }
-    return typed;
-}
-
-// Shows the screen; true when keys came while the first frame waited.
-bool present() {
-    bool typed = false;
-    if (first_frame) {
-        first_frame = false;
-        typed = first_frame_wait();
-    }
+void present() {
     take_news();
     display_present();
-    return typed;
 }
 
 uint64_t local_ms_since_midnight() {
@@ -102,8 +75,7 @@ bool wait_for(uint64_t until) {
 
 }  // namespace
 
-void loop_init(void (*on_found)()) noexcept {
-    found_hook = on_found;
+void loop_init() noexcept {
     start_mono_ms = mono_ms();
     midnight_ms = local_ms_since_midnight();
 }
@@ -123,7 +95,7 @@ void loop_pump() {
 }
 
 bool loop_wait(uint64_t until_ms) {
-    if (present()) return true;
+    present();
     return wait_for(until_ms);
 }
 

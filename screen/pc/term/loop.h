@@ -2,8 +2,8 @@
 // handlers recorded (session.h), acted on each time round before anything is read. A
 // stop gives the terminal back and takes it again after; a resize repaints; an ending
 // signal ends the program with the terminal given back. Input is read and delivered
-// (input.h) as it comes. When what the start's queries found moves on (probe.h), the
-// back end's hook acts on it and the screen is shown again as it then draws.
+// (input.h) as it comes. When the answers to the start's queries move on, what they
+// found is acted on (findings.h) and the screen is shown again as it then draws.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@ namespace vr {
 constexpr uint64_t no_deadline = ~uint64_t{0};
 
 // Starts the clock: milliseconds since local midnight, as the run began, then
-// monotonic. on_found is called each time the start's findings move on.
-void loop_init(void (*on_found)()) noexcept;
+// monotonic.
+void loop_init() noexcept;
 uint64_t loop_now_ms() noexcept;
 
 // Reads whatever input has arrived, without blocking.

@@ -3,7 +3,7 @@
 #include "screen/pc/term/glyphs.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 
 namespace vr {
 
@@ -14,10 +14,35 @@ const uint32_t pc_palette[16] = {
 
 namespace {
 
-double linear(unsigned v) {
-    const double c = v / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// The fifth root of a in (0, 1], by Newton's method from above, where it falls steadily.
+constexpr double fifth_root(double a) {
+    double y = 1;
+    for (int i = 0; i < 200; ++i) {
+        const double y4 = y * y * y * y;
+        const double next = (4 * y + a / y4) / 5;
+        if (next >= y) break;
+        y = next;
+    }
+    return y;
 }
+
+// sRGB's transfer function undone: the light of a component 0-255, on a scale of 0 to 1.
+// x to the 2.4 is x squared times the fifth root of x squared.
+constexpr double linear_of(unsigned v) {
+    const double c = v / 255.0;
+    if (c <= 0.04045) return c / 12.92;
+    const double x = (c + 0.055) / 1.055, x2 = x * x;
+    return x2 * fifth_root(x2);
+}
+
+constexpr std::array<double, 256> linear_table = [] {
+    std::array<double, 256> t{};
+    for (unsigned v = 0; v < 256; ++v) t[v] = linear_of(v);
+    return t;
+}();
+static_assert(linear_table[255] == 1.0);
+
+double linear(unsigned v) { return linear_table[v & 0xFF]; }
 
 double luminance(uint32_t rgb) {
     return 0.2126 * linear(rgb >> 16 & 0xFF) + 0.7152 * linear(rgb >> 8 & 0xFF) + 0.0722 * linear(rgb & 0xFF);

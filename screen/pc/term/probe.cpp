@@ -13,7 +13,11 @@ namespace {
 
 constexpr int answer_wait_ms = 100;      // the least wait for an answer on leaving
 constexpr int answer_wait_max_ms = 2000;
-constexpr int answers_bound_ms = 1000;   // what came by then counts, and the rest later
+// When the device attributes answer does not come, what came counts once the terminal
+// has said nothing more for answers_quiet_ms, or, when it said nothing at all, from
+// silence_ms after the batch went out: answers over a slow line come late, but together.
+constexpr int answers_quiet_ms = 1000;
+constexpr int silence_ms = 5000;
 constexpr int late_answer_ms = 10000;    // how long a late answer is still told from keys
 
 enum class answer_kind { cursor_position, keyboard_flags, palette, device_attributes };
@@ -100,9 +104,13 @@ term_answers came{};               // the answers so far
 term_found found = nothing_found;  // what they said, as of the last news
 bool sent = false;                 // the batch went out
 bool news = false;                 // found moved on, not yet taken
-bool bound_passed = false;         // answers_bound_ms went by before the answers were in
+bool bound_passed = false;         // what came counted before the answers were all in
 int answer_wait = 0;               // how long leaving waits for an answer; 0 none came
 uint64_t asked_ms = 0;             // when the batch went out
+uint64_t answered_ms = 0;          // when its last answer came; 0 none yet
+
+// When what came so far counts, the device attributes answer not having come.
+uint64_t bound_ms() { return answered_ms != 0 ? answered_ms + answers_quiet_ms : asked_ms + silence_ms; }
 
 }  // namespace
 
@@ -147,6 +155,7 @@ bool probe_send(const probe_asked& a) {
     found = nothing_found;
     news = bound_passed = false;
     asked_ms = mono_ms();
+    answered_ms = 0;
     sent = out(probe_queries(a), false);
     return sent;
 }
@@ -175,6 +184,7 @@ void probe_gather(term_answers& got, const term_event& e) {
 void probe_reply(const term_event& e, uint64_t now_ms) {
     if (!sent || came.device_attributes) return;
     probe_gather(came, e);
+    answered_ms = std::max<uint64_t>(now_ms, 1);
     if (!came.device_attributes) return;
     // The last answer of the batch: all is in.
     found = probe_read(asked_of, came);
@@ -188,7 +198,7 @@ bool probe_pending(uint64_t now_ms) noexcept {
 }
 
 bool probe_take_news(uint64_t now_ms) noexcept {
-    if (sent && !came.device_attributes && !bound_passed && now_ms >= asked_ms + answers_bound_ms) {
+    if (sent && !came.device_attributes && !bound_passed && now_ms >= bound_ms()) {
         bound_passed = true;
         found = probe_read(asked_of, came);   // what came so far
         news = true;
@@ -201,7 +211,7 @@ bool probe_take_news(uint64_t now_ms) noexcept {
 uint64_t probe_deadline() noexcept {
     if (news) return 0;
     if (!sent || came.device_attributes || bound_passed) return ~uint64_t{0};
-    return asked_ms + answers_bound_ms;
+    return bound_ms();
 }
 
 const term_found& probe_found() noexcept { return found; }

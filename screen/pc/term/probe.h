@@ -4,13 +4,15 @@
 // attributes query (CSI c). Every known terminal answers that one, so its answer marks
 // the end of the batch.
 //
-// Nothing waits for the answers: the screen is drawn at once, as on a terminal that
-// answered nothing, and the answers are taken as they come, however late. The decoder
-// tells them from keys (decode.h) and hands them here as replies. What they say counts
-// from the moment they are all in (the device attributes answer), or from answers_bound_ms
-// after the batch went out, when what came so far counts and what comes later is taken
-// again when it comes. Each of these moments is news (probe_take_news) for the back end
-// to act on: the frame writer's repeats, the drawing, the colours.
+// Nothing waits for the answers: the screen is drawn at once, as the terminals users
+// run draw it (findings.h), and the answers are taken as they come, however late. The
+// decoder tells them from keys (decode.h) and hands them here as replies. What they say
+// counts from the moment they are all in (the device attributes answer), or, when that
+// answer does not come, once the terminal has been quiet for a while after its last
+// answer (or silent for longer, when it answered nothing): what came so far counts then,
+// and what comes later is taken again when it comes. Each of these moments is news
+// (probe_take_news) for the back end to act on: the frame writer's repeats, the drawing,
+// the colours.
 //
 // Each query is one row of a table: when it is asked, the bytes it sends, the kind of
 // answer it gets back, and how that answer sets its field of term_found. Cursor

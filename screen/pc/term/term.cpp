@@ -2,15 +2,13 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/pc.h"
-#include "screen/pc/term/caps.h"
 #include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
+#include "screen/pc/term/findings.h"
 #include "screen/pc/term/handover.h"
 #include "screen/pc/term/input.h"
 #include "screen/pc/term/loop.h"
 #include "screen/pc/term/output.h"
-#include "screen/pc/term/palette.h"
-#include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
 #include "screen/pc/term/spawn.h"
 #include "screen/pc/term/terminfo.h"
@@ -118,14 +116,6 @@ bool open_description() {
     return ti_setup("xterm-256color", out_fd);
 }
 
-// The frame writer's caps for utf8 or not, and the mode strings that go with them.
-void read_caps(bool utf8, bool keyboard_protocol, bool mouse_can) {
-    std::string enacs;
-    caps_read(display_caps(), utf8, term_set ? term_name.c_str() : nullptr,
-              env_set("VTE_VERSION") || env_set("MLTERM"), env_set("COLORTERM"), enacs);
-    output_set_modes(display_caps(), enacs, keyboard_protocol, mouse_can);
-}
-
 bool env_is(const char* name, std::initializer_list<const char*> values) {
     const char* v = std::getenv(name);
     if (v == nullptr) return false;
@@ -135,82 +125,25 @@ bool env_is(const char* name, std::initializer_list<const char*> values) {
 }
 
 // The terminal takes colours by value: direct colour where its description or
-// COLORTERM says so, else 256 indexed ones where it has them; 0 neither.
-constexpr int takes_no_values = 0, takes_indexed = 1, takes_direct = 2;
+// COLORTERM says so, else 256 indexed ones where it has them.
 int colour_values_taken() {
     if (ti_flag("RGB") || ti_flag("Tc") || env_is("COLORTERM", {"truecolor", "24bit"})) return takes_direct;
     return ti_num("colors") >= 256 ? takes_indexed : takes_no_values;
 }
 
-// Whether the screens go out in the PC's own colours: as set, or, left to the terminal,
-// where its colours that the screens draw in all came and are far from the PC's.
-bool pc_colours_wanted(const term_screen& screen, const term_found& f) {
-    if (screen.colours != colours_auto) return screen.colours == colours_pc;
-    const unsigned drawn = colours_drawn(screen.attrs, screen.nattrs);
-    if ((f.palette_known & drawn) != drawn) return false;
-    return contrast_kept(f.palette, screen.attrs, screen.nattrs, nullptr) < far_contrast_kept;
-}
-
-// What the start knows of the terminal, and what the screen is drawn as so far.
-struct start_state {
-    term_screen screen;
-    bool utf8, mouse_can;
-    int values;              // takes_no_values, takes_indexed or takes_direct
-    bool wide;               // drawn without UTF-8, as the fill glyph is wide
-    bool keyboard_protocol;  // pushed while we hold the terminal
-    bool pc_colours;         // the PC's colour values go out
-};
-start_state st{};
-
-// The start's findings, as far as they go (probe.h), applied to how the screen is
-// drawn. A terminal that draws the screen's fill glyph two cells wide would break the
-// 80-column layout, so the screen is then drawn as without UTF-8: the line-drawing set
-// and ASCII stand-ins. The keyboard protocol, where the terminal speaks it, is pushed
-// while we hold the terminal. A change of drawing or colours repaints the screen whole;
-// repeats count from the next frame on. The cells that waited for the findings go out
-// with the next frame.
-void apply_findings() {
-    const term_found& f = probe_found();
-    const bool wide = st.utf8 && f.glyph_width >= 2;
-    const bool keyboard = f.keyboard_protocol;
-    const bool pc = st.values != takes_no_values && pc_colours_wanted(st.screen, f);
-    const bool redraw = wide != st.wide || pc != st.pc_colours;
-    if (wide != st.wide || keyboard != st.keyboard_protocol) {
-        read_caps(st.utf8 && !wide, keyboard, st.mouse_can);
-        if (session_active())   // else taking the terminal back sends them
-            out((wide && !st.wide ? output_modes().enacs : std::string()) +
-                (keyboard && !st.keyboard_protocol ? "\x1b[>1u" : ""), false);
-    }
-    frame_caps& caps = display_caps();
-    caps.rep_ascii = f.rep_ascii;
-    caps.rep_glyph = f.rep_glyph && !wide;
-    caps.rep_wraps = f.rep_wraps;
-    if (pc) caps_use_rgb(caps, pc_palette, st.values == takes_direct);
-    st.wide = wide;
-    st.keyboard_protocol = keyboard;
-    st.pc_colours = pc;
-    if (redraw) display_forget();
-    display_hold(-1);
-}
-
-// The start's one round trip, sent but not waited for. The palette is asked only where
-// it decides something: colours left to the terminal that can take them by value, and
-// not on the Linux console, whose colours are the PC's own and which would show the
-// question. Until the answers are in (or their bound has passed), the cells of the fill
-// glyph wait: drawn as a terminal that answered nothing draws them, they would cost the
-// most bytes of the screen, and be drawn again once the answers came.
-void ask_terminal() {
-    st.values = colour_values_taken();
-    const bool palette = st.screen.colours == colours_auto && st.values != takes_no_values && !term_is("linux");
-    const probe_asked asked{st.utf8, display_place().cols, cp437_unicode[st.screen.fill_char],
-                            palette ? colours_drawn(st.screen.attrs, st.screen.nattrs) : 0u};
-    if (st.screen.colours == colours_pc && st.values != takes_no_values) {
-        caps_use_rgb(display_caps(), pc_palette, st.values == takes_direct);
-        st.pc_colours = true;
-    }
-    if (!probe_send(asked)) return;
-    input_expect_positions(probe_positions_asked(asked));
-    display_hold(st.screen.fill_char);
+// What is known of the terminal before it answers anything. The Linux console has no
+// repeat, whatever a description copied onto it says.
+findings_known known_before_answers(const term_screen& screen, bool utf8) {
+    findings_known k{};
+    k.utf8 = utf8;
+    k.linux_console = term_is("linux");
+    k.rep_described = !ti_str("rep").empty() && !k.linux_console;
+    k.values = colour_values_taken();
+    k.colours = screen.colours;
+    k.attrs = screen.attrs;
+    k.nattrs = screen.nattrs;
+    k.enacs = ti_str("enacs");
+    return k;
 }
 
 }  // namespace
@@ -238,18 +171,17 @@ int term_start(const term_screen& screen, char* why, std::size_t room) noexcept 
         return -1;
     }
     console_init(session_input_fd(), session_output_fd());
-    st = start_state{};
-    st.screen = screen;
-    st.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    st.mouse_can = terminal_reports_mouse();
-    read_caps(st.utf8, false, st.mouse_can);
-    input_init(st.utf8);
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    findings_start(known_before_answers(screen, utf8), term_set ? term_name.c_str() : nullptr,
+                   env_set("VTE_VERSION") || env_set("MLTERM"), env_set("COLORTERM"),
+                   terminal_reports_mouse());
+    input_init(utf8);
     display_init(screen.rows_needed);
-    loop_init(apply_findings);
+    loop_init();
     pc_use(&term_backend);
     handover_start();
     display_read_size();
-    ask_terminal();
+    findings_ask(display_place().cols, cp437_unicode[screen.fill_char]);
     return 0;
 }
 

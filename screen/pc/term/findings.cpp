@@ -1,0 +1,110 @@
+#include "screen/pc/term/findings.h"
+
+#include "screen/pc/term/caps.h"
+#include "screen/pc/term/display.h"
+#include "screen/pc/term/input.h"
+#include "screen/pc/term/output.h"
+#include "screen/pc/term/palette.h"
+#include "screen/pc/term/session.h"
+#include "screen/pc/term/term.h"
+
+namespace vr {
+
+namespace {
+
+constexpr const char* keyboard_push = "\x1b[>1u";
+
+// Whether the screens go out in the PC's own colours: as set, or, left to the terminal,
+// where its colours that the screens draw in all came and are far from the PC's.
+bool pc_colours_wanted(const findings_known& k, const term_found& f) {
+    if (k.values == takes_no_values) return false;
+    if (k.colours != colours_auto) return k.colours == colours_pc;
+    const unsigned drawn = colours_drawn(k.attrs, k.nattrs);
+    if ((f.palette_known & drawn) != drawn) return false;
+    return contrast_kept(f.palette, k.attrs, k.nattrs, nullptr) < far_contrast_kept;
+}
+
+// ---- Applying it -----------------------------------------------------------------------
+
+findings_known known{};
+term_drawn told{};             // how the screen is drawn now
+const char* term_name = nullptr;
+bool family = false, colour_term = false, mouse = false;
+
+// The caps and mode strings for a screen drawn as d, given to the display.
+void draw_as(const term_drawn& d, findings_repaint repaint) {
+    frame_caps c;
+    std::string enacs;
+    caps_read(c, known.utf8 && !d.wide, term_name, family, colour_term, enacs);
+    c.rep_ascii = d.rep_ascii;
+    c.rep_glyph = d.rep_glyph;
+    c.rep_wraps = d.rep_wraps;
+    c.rep_unsure = d.rep_unsure;
+    if (d.pc_colours) caps_use_rgb(c, pc_palette, known.values == takes_direct);
+    output_set_modes(c, enacs, d.keyboard_protocol, mouse);
+    display_set_caps(c, repaint);
+}
+
+}  // namespace
+
+term_drawn findings_first(const findings_known& k) noexcept {
+    term_drawn d{};
+    d.rep_ascii = d.rep_glyph = k.rep_described;
+    d.rep_unsure = k.rep_described;
+    d.pc_colours = k.colours == colours_pc && k.values != takes_no_values;
+    return d;
+}
+
+findings_step findings_next(const findings_known& k, const term_drawn& now, const term_found& f) {
+    findings_step s{};
+    term_drawn& d = s.drawn;
+    d.wide = k.utf8 && f.glyph_width >= 2;
+    d.rep_ascii = f.rep_ascii;
+    d.rep_glyph = f.rep_glyph && !d.wide;
+    d.rep_wraps = f.rep_wraps;
+    d.keyboard_protocol = f.keyboard_protocol;
+    d.pc_colours = pc_colours_wanted(k, f);
+    if (d.wide && !now.wide) s.send += k.enacs;
+    if (d.keyboard_protocol && !now.keyboard_protocol) s.send += keyboard_push;
+    if (d.wide != now.wide || d.pc_colours != now.pc_colours)
+        s.repaint = findings_repaint::all;
+    else if (now.rep_unsure && ((now.rep_ascii && !d.rep_ascii) || (now.rep_glyph && !d.rep_glyph)))
+        s.repaint = findings_repaint::repeated;
+    return s;
+}
+
+// The palette is asked only where it decides something: colours left to the terminal
+// that can take them by value, and not on the Linux console, whose colours are the PC's
+// own and which would show the question.
+probe_asked findings_asked(const findings_known& k, int cols, char32_t fill_glyph) noexcept {
+    const bool palette = k.colours == colours_auto && k.values != takes_no_values && !k.linux_console;
+    return probe_asked{k.utf8, cols, fill_glyph, palette ? colours_drawn(k.attrs, k.nattrs) : 0u};
+}
+
+void findings_start(const findings_known& k, const char* term, bool family_env, bool colorterm,
+                    bool mouse_can) {
+    known = k;
+    term_name = term;
+    family = family_env;
+    colour_term = colorterm;
+    mouse = mouse_can;
+    told = findings_first(k);
+    draw_as(told, findings_repaint::all);
+}
+
+void findings_ask(int cols, char32_t fill_glyph) {
+    const probe_asked asked = findings_asked(known, cols, fill_glyph);
+    if (probe_send(asked)) input_expect_positions(probe_positions_asked(asked));
+}
+
+bool findings_take_news(uint64_t now_ms) {
+    if (!probe_take_news(now_ms)) return false;
+    const findings_step s = findings_next(known, told, probe_found());
+    if (s.drawn == told) return true;
+    told = s.drawn;
+    draw_as(told, s.repaint);
+    if (session_active()) out(s.send, false);   // else taking the terminal back sends them
+    return true;
+}
+
+}  // namespace vr

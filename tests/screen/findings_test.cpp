@@ -1,0 +1,135 @@
+#include "frontend/veririre.h"
+#include "screen/pc/term/findings.h"
+#include "screen/pc/term/term.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+namespace vr::test {
+namespace {
+
+constexpr uint32_t xterm_theme[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
+                                      0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
+                                      0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
+constexpr uint32_t dark_theme[16] = {0x1d1f21, 0xcc6666, 0xb5bd68, 0xf0c674, 0x81a2be, 0xb294bb,
+                                     0x8abeb7, 0xc5c8c6, 0x666666, 0xd54e53, 0xb9ca4a, 0xe7c547,
+                                     0x7aa6da, 0xc397d8, 0x70c0b1, 0xeaeaea};
+
+// xterm as its description and the locale say before it answers: UTF-8, a repeat in
+// its description, 256 colours, the colours left to the terminal.
+findings_known xterm_known() {
+    findings_known k{};
+    k.utf8 = true;
+    k.rep_described = true;
+    k.values = takes_indexed;
+    k.colours = colours_auto;
+    k.attrs = screen_attrs;
+    k.nattrs = std::size(screen_attrs);
+    k.enacs = "\x1b(B\x1b)0";
+    return k;
+}
+
+// What xterm answers: one cell wide, repeats of both kinds across rows, its palette.
+term_found xterm_found() {
+    term_found f{1, true, true, true, false, true, {}, 0xFFFF};
+    std::copy(std::begin(xterm_theme), std::end(xterm_theme), f.palette);
+    return f;
+}
+
+TEST(findings, TheFirstFrameIsDrawnAsTheDescriptionAndSettingsSay) {
+    const struct { const char* what; findings_known k; term_drawn want; } cases[] = {
+        {"xterm: repeats assumed, the 16 colours", xterm_known(), {false, true, true, false, true, false, false}},
+        {"no repeat described", [] { auto k = xterm_known(); k.rep_described = false; return k; }(),
+         {false, false, false, false, false, false, false}},
+        {"PC colours asked for", [] { auto k = xterm_known(); k.colours = colours_pc; return k; }(),
+         {false, true, true, false, true, false, true}},
+        {"PC colours asked for where the terminal takes no values",
+         [] { auto k = xterm_known(); k.colours = colours_pc; k.values = takes_no_values; return k; }(),
+         {false, true, true, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(findings_first(c.k), c.want);
+    }
+}
+
+// From the first frame on, each kind of answer changes only what it decides, and says
+// what to tell the terminal and what to send again.
+TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
+    const findings_known k = xterm_known();
+    const term_drawn first = findings_first(k);
+    const struct {
+        const char* what;
+        findings_known k;
+        term_found f;
+        term_drawn want;
+        const char* send;
+        findings_repaint repaint;
+    } cases[] = {
+        {"xterm: the repeats are confirmed, nothing goes again", k, xterm_found(),
+         {false, true, true, true, false, false, false}, "", findings_repaint::none},
+        {"no repeats: the cells they were to show go again", k,
+         [] { auto f = xterm_found(); f.rep_ascii = f.rep_glyph = f.rep_wraps = false; return f; }(),
+         {false, false, false, false, false, false, false}, "", findings_repaint::repeated},
+        {"letters repeated, not the glyph (tmux)", k,
+         [] { auto f = xterm_found(); f.rep_glyph = false; return f; }(),
+         {false, true, false, true, false, false, false}, "", findings_repaint::repeated},
+        {"the glyph two cells wide: all again in the line-drawing set", k,
+         [] { auto f = xterm_found(); f.glyph_width = 2; return f; }(),
+         {true, true, false, true, false, false, false}, "\x1b(B\x1b)0", findings_repaint::all},
+        {"the keyboard protocol: pushed, nothing goes again", k,
+         [] { auto f = xterm_found(); f.keyboard_protocol = true; return f; }(),
+         {false, true, true, true, false, true, false}, "\x1b[>1u", findings_repaint::none},
+        {"a far palette: all again in the PC's colours", k,
+         [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette); return f; }(),
+         {false, true, true, true, false, false, true}, "", findings_repaint::all},
+        {"a far palette, the colours left to the terminal by hand",
+         [] { auto kk = xterm_known(); kk.colours = colours_terminal; return kk; }(),
+         [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette); return f; }(),
+         {false, true, true, true, false, false, false}, "", findings_repaint::none},
+        {"a far palette of which a colour drawn never came", k,
+         [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette);
+              f.palette_known = 0xFFFF & ~(1u << 4); return f; }(),
+         {false, true, true, true, false, false, false}, "", findings_repaint::none},
+        {"nothing answered: no repeats", k, term_found{1, false, false, false, false, false, {}, 0},
+         {false, false, false, false, false, false, false}, "", findings_repaint::repeated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const findings_step s = findings_next(c.k, first, c.f);
+        EXPECT_EQ(s.drawn, c.want);
+        EXPECT_EQ(s.send, c.send);
+        EXPECT_EQ(s.repaint, c.repaint);
+    }
+}
+
+// Answers that come again after the repeats were settled (what came by the bound, then
+// the rest) change nothing they already decided: sure repeats are never sent again.
+TEST(findings, LaterAnswersOverSettledRepeatsSendNothingAgain) {
+    const findings_known k = xterm_known();
+    const term_drawn settled = findings_next(k, findings_first(k), term_found{1, false, false, false, false, false, {}, 0}).drawn;
+    const findings_step s = findings_next(k, settled, xterm_found());
+    EXPECT_EQ(s.drawn, (term_drawn{false, true, true, true, false, false, false}));
+    EXPECT_EQ(s.repaint, findings_repaint::none);
+    EXPECT_EQ(s.send, "");
+}
+
+// The palette is asked only where it decides something.
+TEST(findings, ThePaletteIsAskedOnlyWhereItDecides) {
+    const unsigned drawn = findings_asked(xterm_known(), 80, U'\u2591').palette;
+    EXPECT_NE(drawn, 0u);
+    const struct { const char* what; findings_known k; } none[] = {
+        {"the Linux console", [] { auto k = xterm_known(); k.linux_console = true; return k; }()},
+        {"no colour values", [] { auto k = xterm_known(); k.values = takes_no_values; return k; }()},
+        {"colours set by hand", [] { auto k = xterm_known(); k.colours = colours_pc; return k; }()},
+    };
+    for (const auto& c : none) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(findings_asked(c.k, 80, U'\u2591').palette, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace vr::test
