@@ -7,7 +7,8 @@ Usage: pty_cases.py /path/to/veririre /path/to/veririre_probe [CASE...]
 Each run gets a pseudo-terminal of its own. The harness plays the terminal: it reads what
 the program writes (or stops reading, to stall it), answers cursor position and device
 attributes queries as a terminal would (or not at all), resizes it and sends it
-signals; the screen is read back through pyte, a terminal emulator library. The program
+signals; the screen is read back through pyte, a terminal emulator library, given xterm's
+repeat (xterm_repeats below). The program
 runs in a process group of its own under a small parent in the same session, as a job
 of an interactive shell would, so that Ctrl-Z can really stop it.
 
@@ -209,6 +210,43 @@ def job(job_args):
     os.write(1, b"status %d\n" % code)
 
 
+# xterm's repeat, CSI n b: the graphic character right before it drawn n times more (0 or
+# none is once), wrapping as typed glyphs do. Any control function in between (a CSI or
+# ESC sequence, a string such as OSC, a C0 control such as CR, BS, LF, SO or SI) leaves
+# nothing to repeat, and so does a repeat itself: such a repeat does nothing. pyte knows
+# no repeat, so xterm_repeats hands it the bytes with each repeat written out as its
+# glyph again, or dropped where xterm does nothing.
+REPEAT = re.compile(rb"\x1b\[\d*b")
+PIECES = re.compile(rb"(\x1b\[(\d*)b)"                       # a repeat
+                    rb"|([\x20-\x7e\x80-\xff]+)"             # glyphs, UTF-8 or not
+                    rb"|\x1b\[[\x30-\x3f]*[\x20-\x2f]*[\x40-\x7e]?"
+                    rb"|\x1b[\]P^_X][^\x07\x1b]*(?:\x07|\x1b\\)?"
+                    rb"|\x1b[\x20-\x2f]*[\x30-\x7e]?"
+                    rb"|[\x00-\x1f\x7f]")
+MOST_REPEATED = 65535
+
+
+def xterm_repeats(data):
+    if not REPEAT.search(data):
+        return data
+    out, glyph = [], b""
+    for m in PIECES.finditer(data):
+        rep, count, text = m.group(1, 2, 3)
+        if rep:
+            if glyph:
+                out.append(glyph * min(max(int(count or 0), 1), MOST_REPEATED))
+            glyph = b""
+            continue
+        out.append(m.group())
+        glyph = b""
+        if text:                              # the last character, whole
+            at = len(text) - 1
+            while at > 0 and 0x80 <= text[at] < 0xc0:
+                at -= 1
+            glyph = text[at:]
+    return b"".join(out)
+
+
 class Run:
     """One program on a pty of its own, with the harness as its terminal."""
 
@@ -384,9 +422,10 @@ class Run:
             return bytes(self.out)
 
     def screen(self, since=0):
+        """What xterm shows after the bytes the program wrote from since on."""
         scr = pyte.Screen(self.cols, self.rows)
         stream = pyte.ByteStream(scr)
-        stream.feed(self.output()[since:])
+        stream.feed(xterm_repeats(self.output()[since:]))
         return scr
 
     def text(self, since=0):

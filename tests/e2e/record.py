@@ -15,11 +15,14 @@ terminal, and records into DIR what a test needs to judge how it ended:
   status                    the shell's $? for it: N, or 128 + the signal's number
   after                     what the terminal sent afterwards, raw, up to a "q"
 
-The program's end is taken from its zombie before it is reaped, so that rchar counts
-everything it read, the last key included. While it is stopped we stop too: the shell
-waits for us, not for it, and must see the job stop only once the program has given the
-terminal back, as it would with the program as its own child. status is written last
-but for after: once it is there, the terminal is raw and what it sends is ours to read.
+rchar counts everything the program read, the last key included: the kernel adds a
+child's counts to its parent's when the parent reaps it, so it is what our own rchar
+gains across the waitpid(2). The program's /proc/PID/io will not do once it has ended:
+a zombie's files are root's, and foot's runs are another user's. While it is stopped
+we stop too: the shell waits for us, not for it, and must see the job stop only once
+the program has given the terminal back, as it would with the program as its own child.
+status is written last but for after: once it is there, the terminal is raw and what it
+sends is ours to read.
 """
 import os
 import select
@@ -42,15 +45,21 @@ def stty_all():
     return subprocess.run(["stty", "-a"], stdin=0, capture_output=True, text=True).stdout
 
 
-def rchar_of(pid):
+def own_rchar():
+    """Our rchar, and what reading it added to it (one read(2), which counts its bytes);
+    None if it cannot be read."""
     try:
-        with open(f"/proc/{pid}/io") as f:
-            for line in f:
-                if line.startswith("rchar:"):
-                    return line.split()[1]
-    except OSError as e:
-        return f"unknown ({e.strerror})"
-    return "unknown"
+        fd = os.open("/proc/self/io", os.O_RDONLY)
+        try:
+            data = os.read(fd, 4096)
+        finally:
+            os.close(fd)
+    except OSError:
+        return None
+    for line in data.decode().splitlines():
+        if line.startswith("rchar:"):
+            return int(line.split()[1]), len(data)
+    return None
 
 
 def main():
@@ -79,8 +88,11 @@ def main():
         put(d, "signals", "".join(g + "\n" for g in got))
         put(d, "stops", stops)
         os.kill(os.getpid(), signal.SIGSTOP)   # the shell's fg continues us both
-    rchar = rchar_of(pid)
+    # Nothing else is read between the two looks at our counters.
+    before = own_rchar()
     _, st = os.waitpid(pid, 0)
+    after = own_rchar()
+    rchar = after[0] - before[0] - before[1] if before and after else "unknown: no /proc/self/io"
     if os.WIFSIGNALED(st):
         how, status = f"signal {signal.Signals(os.WTERMSIG(st)).name}", 128 + os.WTERMSIG(st)
     else:

@@ -396,7 +396,11 @@ judge_ctrl_c() {
         bad "$run.ctrl-c" "the shell's job got no SIGINT (it got: $(tr '\n' ' ' <"$d/signals" 2>/dev/null))"
     if ((protocol)); then
         n=$(ctrl_c_bytes "$run")
-        [[ $n == 7 ]] || bad "$run.ctrl-c" "it read $n bytes for Ctrl-C, not the 7 of CSI 99;5u: the keyboard protocol was not in use"
+        if [[ $n == "?" ]]; then
+            bad "$run.ctrl-c" "the bytes it read for Ctrl-C are not known: rchar is $(cat "$d/rchar" 2>&1), rchar.before-ctrl-c $(cat "$d/rchar.before-ctrl-c" 2>&1)"
+        elif [[ $n != 7 ]]; then
+            bad "$run.ctrl-c" "it read $n bytes for Ctrl-C, not the 7 of CSI 99;5u: the keyboard protocol was not in use"
+        fi
     fi
     if ! cmp -s "$d/stty.before" "$d/stty.after"; then
         bad "$run.ctrl-c" "stty -a differs after the run: $(diff "$d/stty.before" "$d/stty.after" | grep '^[<>]' | tr '\n' ' ')"
@@ -735,9 +739,12 @@ start_x11() {
 e2e_user=veririre-e2e
 as_user() { (exec_as_user "$@"); }
 # The same, in place of the shell that calls it: `exec_as_user ... &` leaves in $! the
-# pid of the program itself, for cleanup to end.
+# pid of the program itself, for cleanup to end. It starts in $dir, which is that user's:
+# the directory we were started in may be one only root can enter, and foot's shell
+# would not start there (foot changes to its own working directory before it runs it).
 exec_as_user() {
     local -a envs=(HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run" PATH=/usr/bin:/bin LC_ALL=C.UTF-8 ${wl_display:+WAYLAND_DISPLAY=$wl_display})
+    cd "$dir" || exit 1
     if (($(id -u) == 0)); then
         exec setpriv --reuid="$e2e_user" --regid="$e2e_user" --init-groups -- env -i "${envs[@]}" "$@"
     else

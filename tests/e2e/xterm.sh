@@ -10,6 +10,12 @@
 # line a stand-in varn receives, by the exit status and by the terminal as the program
 # leaves it, which term.sh (written below) records.
 #
+# term.sh runs on a pseudo-terminal of its own under relay.py, which passes every byte
+# between it and the X terminal on unchanged and records them both ways: in xterm the
+# light shade must go out repeated once the start's answers are in, the shade and at
+# once CSI n b (xterm repeats only the character right before the repeat); the bytes of
+# the first paint (up to the welcome's pause) are noted for each terminal.
+#
 # We cannot read an X terminal's screen. What tells us that the program has taken what we
 # sent is the program itself: /proc/PID/io counts the bytes it has read, and
 # /proc/PID/syscall shows it waiting for input with no deadline only while it waits for a
@@ -31,6 +37,7 @@ done
 
 export LC_ALL=C.UTF-8
 unset XAUTHORITY
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/veririre-x11.XXXXXX")
 xvfb_pid=
 declare -A term_pid=()
@@ -107,15 +114,18 @@ printf '%s' "$sent" >"$dir/after.tmp" && mv "$dir/after.tmp" "$dir/after"
 exec sleep 600
 EOF
 
+cp "$here/relay.py" "$work/relay.py" || { echo "FAIL setup: relay.py could not be copied"; exit 1; }
+
 # start_run NAME TERMINAL X Y: a run in a terminal window whose top left corner is X,Y,
-# with its own stand-ins on PATH and MSG.TXT in its current directory.
+# with its own stand-ins on PATH and MSG.TXT in its current directory; what passes
+# between the terminal and term.sh is recorded in DIR/io.
 start_run() {
     local dir="$work/$1"
-    mkdir -p "$dir/bin" "$dir/cwd"
+    mkdir -p "$dir/bin" "$dir/cwd" "$dir/io"
     : >"$dir/cwd/MSG.TXT"
     write_varn "$dir/bin" "$dir/varn.rec"
     write_editor "$dir/bin" "$dir/edit.rec"
-    local -a cmd=(/bin/bash "$work/term.sh" "$dir" "$prog" "$dir/bin")
+    local -a cmd=(/usr/bin/python3 "$work/relay.py" "$dir/io" /bin/bash "$work/term.sh" "$dir" "$prog" "$dir/bin")
     (
         case $2 in
         xterm) exec xterm -fn fixed -geometry "80x25+$3+$4" -T "$1" -e "${cmd[@]}" ;;
@@ -417,6 +427,46 @@ for t in "${terminals[@]}"; do
         fi
         end_run_case "$run"
     done
+done
+
+# What passed between each terminal and the program, from relay.py's record: into
+# figure[RUN NAME], or why not into figure[RUN error].
+declare -A figure=()
+read_figures() { # RUN
+    local name value lines
+    if ! lines=$(/usr/bin/python3 "$work/relay.py" --figures "$work/$1/io" 2>&1); then
+        figure[$1 error]="relay.py recorded nothing readable: $(tr '\n' ' ' <<<"$lines")"
+        return
+    fi
+    while read -r name value; do figure[$1 $name]=$value; done <<<"$lines"
+}
+for run in "${runs[@]}"; do read_figures "$run"; done
+
+# xterm repeats a glyph only when CSI n b comes right after it. The first paint repeats
+# where the description has a repeat, before any answer; what is drawn after it (the
+# shade back where the welcome was) repeats the shade only if the start found that
+# xterm does.
+for run in xterm-motion xterm-buttons; do
+    begin_case "xterm: $run sends the shade repeated, CSI n b right after it, once the answers are in"
+    if [[ -n ${aborted[$run]-} ]]; then
+        fail "the run could not be driven"
+    elif [[ -n ${figure[$run error]-} ]]; then
+        fail "${figure[$run error]}"
+    elif ((${figure[$run later_shade_repeats]:-0} == 0)); then
+        painted=${figure[$run first_paint]:-0}
+        fail "after the first paint ($painted bytes, the shade repeated ${figure[$run first_shade_repeats]-?} times)" \
+            "no shade was followed at once by CSI n b, in $((${figure[$run written]:-0} - painted)) bytes"
+    fi
+    end_run_case "$run"
+done
+
+f() { echo "${figure[$run $1]-?}"; }   # NAME: the figure of $run
+for run in "${runs[@]}"; do
+    [[ -z ${figure[$run error]-} ]] || continue
+    echo "NOTE $run: first paint $(f first_paint) bytes written ($(f queries) of them the queries)," \
+        "the shade repeated $(f first_shade_repeats) times in it, $(f first_paint_read) bytes of answers;" \
+        "$(f written) bytes written (the shade repeated $(f later_shade_repeats) times after the first paint)" \
+        "and $(f read) read in all"
 done
 
 echo "e2e x11: $failures failing, $((SECONDS - start)) s"

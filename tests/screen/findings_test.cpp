@@ -40,14 +40,14 @@ term_found xterm_found() {
 
 TEST(findings, TheFirstFrameIsDrawnAsTheDescriptionAndSettingsSay) {
     const struct { const char* what; findings_known k; term_drawn want; } cases[] = {
-        {"xterm: repeats assumed, the 16 colours", xterm_known(), {false, true, true, false, true, false, false}},
+        {"xterm: repeats assumed, the 16 colours", xterm_known(), {false, true, true, true, false, false}},
         {"no repeat described", [] { auto k = xterm_known(); k.rep_described = false; return k; }(),
-         {false, false, false, false, false, false, false}},
+         {false, false, false, false, false, false}},
         {"PC colours asked for", [] { auto k = xterm_known(); k.colours = colours_pc; return k; }(),
-         {false, true, true, false, true, false, true}},
+         {false, true, true, true, false, true}},
         {"PC colours asked for where the terminal takes no values",
          [] { auto k = xterm_known(); k.colours = colours_pc; k.values = takes_no_values; return k; }(),
-         {false, true, true, false, true, false, false}},
+         {false, true, true, true, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,32 +69,32 @@ TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
         findings_repaint repaint;
     } cases[] = {
         {"xterm: the repeats are confirmed, nothing goes again", k, xterm_found(),
-         {false, true, true, true, false, false, false}, "", findings_repaint::none},
-        {"no repeats: the cells they were to show go again", k,
+         {false, true, true, true, false, false}, "", findings_repaint::none},
+        {"no repeats: all again, where one went out", k,
          [] { auto f = xterm_found(); f.rep_ascii = f.rep_glyph = f.rep_wraps = false; return f; }(),
-         {false, false, false, false, false, false, false}, "", findings_repaint::repeated},
-        {"letters repeated, not the glyph (tmux)", k,
+         {false, false, false, false, false, false}, "", findings_repaint::if_repeats_failed},
+        {"letters repeated, not the glyph (tmux): all again, where the glyph went out repeated", k,
          [] { auto f = xterm_found(); f.rep_glyph = false; return f; }(),
-         {false, true, false, true, false, false, false}, "", findings_repaint::repeated},
+         {false, true, false, true, false, false}, "", findings_repaint::if_repeats_failed},
         {"the glyph two cells wide: all again in the line-drawing set", k,
          [] { auto f = xterm_found(); f.glyph_width = 2; return f; }(),
-         {true, true, false, true, false, false, false}, "\x1b(B\x1b)0", findings_repaint::all},
+         {true, true, false, true, false, false}, "\x1b(B\x1b)0", findings_repaint::all},
         {"the keyboard protocol: pushed, nothing goes again", k,
          [] { auto f = xterm_found(); f.keyboard_protocol = true; return f; }(),
-         {false, true, true, true, false, true, false}, "\x1b[>1u", findings_repaint::none},
+         {false, true, true, true, true, false}, "\x1b[>1u", findings_repaint::none},
         {"a far palette: all again in the PC's colours", k,
          [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette); return f; }(),
-         {false, true, true, true, false, false, true}, "", findings_repaint::all},
+         {false, true, true, true, false, true}, "", findings_repaint::all},
         {"a far palette, the colours left to the terminal by hand",
          [] { auto kk = xterm_known(); kk.colours = colours_terminal; return kk; }(),
          [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette); return f; }(),
-         {false, true, true, true, false, false, false}, "", findings_repaint::none},
+         {false, true, true, true, false, false}, "", findings_repaint::none},
         {"a far palette of which a colour drawn never came", k,
          [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette);
               f.palette_known = 0xFFFF & ~(1u << 4); return f; }(),
-         {false, true, true, true, false, false, false}, "", findings_repaint::none},
+         {false, true, true, true, false, false}, "", findings_repaint::none},
         {"nothing answered: no repeats", k, term_found{1, false, false, false, false, false, {}, 0},
-         {false, false, false, false, false, false, false}, "", findings_repaint::repeated},
+         {false, false, false, false, false, false}, "", findings_repaint::if_repeats_failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,7 +111,7 @@ TEST(findings, LaterAnswersOverSettledRepeatsSendNothingAgain) {
     const findings_known k = xterm_known();
     const term_drawn settled = findings_next(k, findings_first(k), term_found{1, false, false, false, false, false, {}, 0}).drawn;
     const findings_step s = findings_next(k, settled, xterm_found());
-    EXPECT_EQ(s.drawn, (term_drawn{false, true, true, true, false, false, false}));
+    EXPECT_EQ(s.drawn, (term_drawn{false, true, true, true, false, false}));
     EXPECT_EQ(s.repaint, findings_repaint::none);
     EXPECT_EQ(s.send, "");
 }

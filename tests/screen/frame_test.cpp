@@ -592,46 +592,43 @@ TEST(frame, TypingAlongBlanksCostsAGlyphAKey) {
     EXPECT_EQ(out, "\b \b");
 }
 
-// Repeats assumed before the terminal said whether it has them: on one that has none,
-// every cell but those the repeats were to show is right at once (the cursor is addressed
-// after each repeat), and once they are known to fail, the next frame sends those cells
-// alone, written out; on one that has them, the screen is right at once.
-TEST(frame, UnsureRepeatsAreMendedCellByCell) {
+// Repeats assumed before the terminal said whether it has them: the frame tells which
+// kinds it used, so that answers that disprove one repaint the screen, and answers that
+// disprove only kinds never used repaint nothing.
+TEST(frame, TheRepeatsUsedAreKnown) {
     frame_caps caps = table_caps();
-    caps.rep_ascii = caps.rep_glyph = caps.rep_unsure = true;
+    caps.rep_ascii = caps.rep_glyph = caps.rep_wraps = true;
+    caps.am = true;
     const frame_place p = place_at(25, 80, 0, 0);
-    std::vector<uint16_t> cells(25 * 80, 0x7BB0);
-    for (int i = 0; i < 5; ++i) cells[static_cast<std::size_t>(10 * 80 + 30 + i)] = static_cast<uint16_t>(0x1E00 | "Hello"[i]);
-    for (const bool has : {false, true}) {
-        SCOPED_TRACE(has ? "the terminal repeats" : "the terminal has no repeat");
+    const auto used = [&](const std::vector<uint16_t>& cells) {
         frame_state f{};
         frame_forget(f);
-        mini_term t;
-        t.resize(25, 80);
-        t.repeats = has;
         std::string out;
-        frame_encode(f, caps, p, cells.data(), 10, 35, out);
-        t.feed(out);
-        EXPECT_NE(out.find("\xe2\x96\x91\x1b[79b"), std::string::npos);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(t.at(10, 30 + i).glyph, std::string(1, "Hello"[i]));
-        EXPECT_EQ(t.at(0, 0).glyph, "\xe2\x96\x91");
-        EXPECT_EQ(t.at(0, 1).glyph, has ? "\xe2\x96\x91" : " ");
-        if (has) {
-            expect_shows(t, cells, 0, 0, caps);
-            continue;
+        frame_encode(f, caps, p, cells.data(), 24, 0, out);
+        return f;
+    };
+    std::vector<uint16_t> letters(25 * 80, 0x0720);
+    for (int i = 0; i < 10; ++i) letters[static_cast<std::size_t>(5 * 80 + 10 + i)] = 0x1E41;
+    std::vector<uint16_t> shade(25 * 80, 0x7BB0);
+    for (int r = 0; r < 25; ++r) shade[static_cast<std::size_t>(r * 80 + 79)] = 0x1E41;   // no run across rows
+    const std::vector<uint16_t> across(25 * 80, 0x7BB0);
+    const struct { const char* what; const std::vector<uint16_t>* cells; unsigned want; } cases[] = {
+        {"letters", &letters, frame_rep_ascii},
+        {"the shade within rows", &shade, frame_rep_glyph},
+        {"the shade across rows", &across, frame_rep_glyph | frame_rep_wraps},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const frame_state f = used(*c.cells);
+        EXPECT_EQ(f.repeats_used, c.want);
+        EXPECT_TRUE(frame_repeats_hold(f, caps));
+        for (bool frame_caps::*kind : {&frame_caps::rep_ascii, &frame_caps::rep_glyph, &frame_caps::rep_wraps}) {
+            frame_caps without = caps;
+            without.*kind = false;
+            const unsigned bit = kind == &frame_caps::rep_ascii ? frame_rep_ascii
+                                 : kind == &frame_caps::rep_glyph ? frame_rep_glyph : frame_rep_wraps;
+            EXPECT_EQ(frame_repeats_hold(f, without), (c.want & bit) == 0);
         }
-        frame_caps none = caps;
-        none.rep_ascii = none.rep_glyph = none.rep_unsure = false;
-        frame_unrepeat(f);
-        out.clear();
-        frame_encode(f, none, p, cells.data(), 10, 35, out);
-        t.feed(out);
-        EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-        EXPECT_EQ(out.find("Hello"), std::string::npos);
-        expect_shows(t, cells, 0, 0, none);
-        out.clear();
-        frame_encode(f, none, p, cells.data(), 10, 35, out);
-        EXPECT_EQ(out, "");
     }
 }
 

@@ -42,6 +42,9 @@ const named_diff_case diff_cases[] = {
     {{"vt220", false, false, false}, "vt220_linedrawing"},
     {{"rxvt-unicode-256color", true, false, false}, "urxvt256_utf8"},
     {{"rxvt-unicode-256color", false, false, false}, "urxvt256_linedrawing"},
+    // Last, so that the fuzzer's seeds keep their cases.
+    {{"xterm-256color", true, false, false, true}, "xterm256_late_no_repeats_utf8"},
+    {{"xterm-256color", false, false, false, true}, "xterm256_late_no_repeats_linedrawing"},
 };
 const std::size_t diff_case_count = sizeof diff_cases / sizeof diff_cases[0];
 
@@ -76,6 +79,8 @@ struct entry {
     frame_caps caps[2]{};                      // [utf8]
     std::string enacs[2];
     bool am = false;
+    bool rep = false;                          // it describes a repeat: the program assumes
+                                               // one until the answers say
     std::vector<std::string> cup;              // [row * max_cols + col]
     std::array<std::vector<std::string>, 4> moves;   // cub, cuf, cuu, cud, by count
 };
@@ -109,6 +114,7 @@ std::string table_cud(int n) { return table_move(3, n); }
 void read_entry(entry& e) {
     for (int u = 0; u < 2; ++u) caps_read(e.caps[u], u == 1, e.name.c_str(), false, false, e.enacs[u]);
     e.am = ti_flag("am");
+    e.rep = !ti_str("rep").empty();
     const frame_caps& c = e.caps[1];
     e.cup.resize(static_cast<std::size_t>(max_rows * max_cols));
     for (int r = 0; r < max_rows; ++r)
@@ -349,14 +355,32 @@ bool vterm_repeats() {
     return third.chars[0] == 'A' && last.chars[0] == 'Z';
 }
 
-// The frame with every repeat (CSI n b) written out as its glyph again, for a libvterm
-// that gets repeats wrong. Where repeats go on past the last column the copies wrap as
-// glyphs do; elsewhere they stop in the last column, where the last copy leaves the next
-// glyph to wrap as it would after a glyph written there (am: the terminal wraps at all):
-// the copies but the last go out with autowrap off.
-// A repeat must come right after its glyph: fault says so when one does not.
-std::string repeats_written_out(const std::string& s, bool utf8, bool wraps, bool am, std::string& fault) {
+// How the terminal takes the writer's repeats (CSI n b).
+struct repeat_rule {
+    bool repeats;        // the terminal repeats, as xterm does; else it knows no repeat
+    bool wraps;          // and a repeat goes on past the last column
+    bool write_out;      // libvterm gets repeats wrong: they go in as their glyph again
+    bool utf8, am;
+    bool ascii_ok, glyph_ok;   // the writer may repeat a one-byte glyph, a UTF-8 one
+};
+
+// The frame as the terminal takes it. xterm repeats the graphic character that came
+// right before CSI n b; any control function in between (a CSI or ESC sequence, a string,
+// a C0 control), and a repeat itself, leaves nothing to repeat, and the repeat then does
+// nothing. libvterm repeats after all of them, so a repeat not right after its glyph is
+// taken out, as xterm does nothing for it, and is a fault of the writer's: it would
+// leave cells unpainted in xterm. So is a repeat where the writer was not told that the
+// terminal repeats; a terminal that knows no repeat ignores every one.
+//
+// Written out, where repeats go on past the last column the copies wrap as glyphs do;
+// elsewhere they stop in the last column, where the last copy leaves the next glyph to
+// wrap as it would after a glyph written there (am: the terminal wraps at all): the
+// copies but the last go out with autowrap off. fault gets the first fault.
+std::string as_terminal_takes(const std::string& s, const repeat_rule& rule, std::string& fault) {
     std::string out, glyph;   // glyph: the last one, while nothing came after it
+    const auto note = [&fault](const std::string& what) {
+        if (fault.empty()) fault = what;
+    };
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char b = static_cast<unsigned char>(s[i]);
         std::size_t len = 1;
@@ -368,13 +392,22 @@ std::string repeats_written_out(const std::string& s, bool utf8, bool wraps, boo
             const std::string params = s.substr(i + 2, len - 3);
             if (i + len <= s.size() && s[i + len - 1] == 'b' &&
                 params.find_first_not_of("0123456789") == std::string::npos) {
-                if (glyph.empty()) fault = "a repeat (CSI n b) not right after a glyph";
-                if (params.size() > 4) fault = "a repeat of " + params;
-                const int n = params.empty() || params.size() > 4 ? 1 : std::max(std::stoi(params), 1);
-                for (int j = 0; j < n; ++j) {
-                    if (!wraps && j == 0) out += "\x1b[?7l";
-                    if (!wraps && j == n - 1 && am) out += "\x1b[?7h";
-                    out += glyph;
+                const std::string seq = s.substr(i, len), named = "a repeat (CSI " + params + " b)";
+                if (glyph.empty()) note(named + " not right after a glyph, which xterm ignores");
+                else if (!(glyph.size() > 1 ? rule.glyph_ok : rule.ascii_ok))
+                    note(named + " where the terminal is not known to repeat that glyph");
+                if (params.size() > 4) note("a repeat of " + params);
+                if (!glyph.empty() && rule.repeats) {
+                    if (!rule.write_out) {
+                        out += seq;
+                    } else {
+                        const int n = params.empty() || params.size() > 4 ? 1 : std::max(std::stoi(params), 1);
+                        for (int j = 0; j < n; ++j) {
+                            if (!rule.wraps && j == 0) out += "\x1b[?7l";
+                            if (!rule.wraps && j == n - 1 && rule.am) out += "\x1b[?7h";
+                            out += glyph;
+                        }
+                    }
                 }
                 glyph.clear();
                 i += len;
@@ -385,7 +418,7 @@ std::string repeats_written_out(const std::string& s, bool utf8, bool wraps, boo
             ++len;
         } else if (b >= 0x20 && b != 0x7F) {
             is_glyph = true;
-            if (utf8 && b >= 0xC0) len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (rule.utf8 && b >= 0xC0) len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
         }
         len = std::min(len, s.size() - i);
         if (is_glyph) glyph = s.substr(i, len);
@@ -576,10 +609,10 @@ struct run {
     std::vector<std::string> notes;     // what libvterm did not know and was let pass
     bool write_out_repeats = false;     // libvterm gets repeats wrong: they go in written out
     int frames = 0;                     // made so far
-    int hold = -1;                      // the glyph held until the answers come, or -1
+    bool waiting = false;               // the answers have not come yet
 };
 
-constexpr int held_glyph = 0xB0;
+constexpr int shade = 0xB0;
 constexpr int answers_by_frame = 40;    // late answers come by then at the latest
 
 constexpr std::size_t frames_reported = 4;
@@ -623,7 +656,7 @@ void stretch(run& r) {
 // A stretch back to the shade, as where a window closed.
 void shade_back(run& r) {
     const int at = r.pick.below(pc_cells), len = 1 + r.pick.below(160);
-    std::fill(r.cells.begin() + at, r.cells.begin() + std::min(at + len, pc_cells), uint16_t{0x7B00 | held_glyph});
+    std::fill(r.cells.begin() + at, r.cells.begin() + std::min(at + len, pc_cells), uint16_t{0x7B00 | shade});
     r.ops.push_back("stretch from " + at_text(at) + " for " + std::to_string(len) + " back to the shade");
 }
 
@@ -766,13 +799,23 @@ void new_size(run& r) {
 }
 
 // One change, by weight; a full frame (after a program or a resize) now and then.
-// The late answers come: what they say holds from the next frame on.
+// The writer's caps as the terminal's answers make them.
+frame_caps answered_caps(const run& r) {
+    frame_caps c = r.caps;
+    c.rep_ascii = c.rep_glyph = r.k.rep;
+    c.rep_wraps = r.k.rep && r.k.rep_wraps;
+    return c;
+}
+
+// The late answers come: what they say holds from the next frame on, and where they
+// disprove a repeat that went out, the screen goes again whole.
 void answers_come(run& r) {
-    if (r.hold < 0) return r.ops.push_back("nothing: the answers are in");
-    r.hold = -1;
-    r.caps.rep_ascii = r.caps.rep_glyph = r.k.rep;
-    r.caps.rep_wraps = r.k.rep && r.k.rep_wraps;
-    r.ops.push_back("the answers come");
+    if (!r.waiting) return r.ops.push_back("nothing: the answers are in");
+    r.waiting = false;
+    r.caps = answered_caps(r);
+    const bool disproved = !frame_repeats_hold(r.f, r.caps);
+    if (disproved) frame_forget(r.f);
+    r.ops.push_back(disproved ? "the answers come: a repeat that went out does not work" : "the answers come");
 }
 
 void change(run& r) {
@@ -816,8 +859,6 @@ std::string check_cells(const run& r) {
             const look want = meant_look(cell, r.caps);
             const seen got = read_cell(r.em, r.place.top + row, r.place.left + c, r.caps.bce);
             if (shows_as(want, got)) continue;
-            // Held and not sent since the clear: as the clear left it, a blank.
-            if (r.hold == (cell & 0xFF) && !r.f.known[i] && got.glyph == U' ' && !got.reverse) continue;
             if (first_row < 0) first_row = row;
             if (++wrong <= 12)
                 s += "  PC cell " + std::to_string(row) + "," + std::to_string(c) + " (" + hex4(cell) + ", terminal " +
@@ -906,9 +947,11 @@ std::string start_run(run& r, const diff_case& k, const frame_place& p) {
     // are then checked for where they go and what they repeat, not against libvterm.
     r.write_out_repeats = k.rep && !vterm_repeats();
     r.caps = r.e.caps[k.utf8 ? 1 : 0];
-    r.caps.rep_ascii = r.caps.rep_glyph = k.rep && !k.late;
-    r.caps.rep_wraps = k.rep && k.rep_wraps && !k.late;
-    r.hold = k.late ? held_glyph : -1;
+    // Before the answers the program repeats, across rows too, where the description
+    // has a repeat.
+    r.waiting = k.late;
+    r.caps.rep_ascii = r.caps.rep_glyph = k.late ? r.e.rep : k.rep;
+    r.caps.rep_wraps = k.late ? r.e.rep : k.rep && k.rep_wraps;
     r.place = p;
     start_emulator(r.em, p.term_rows, p.term_cols, k.utf8);
     r.em.feed(taking_back(r.e, k.utf8));
@@ -917,24 +960,36 @@ std::string start_run(run& r, const diff_case& k, const frame_place& p) {
 }
 
 // One frame of r's cells and cursor: "" when the terminal then shows them, else a report.
-// same: nothing changed since the last frame, which then must send nothing.
-std::string encode_and_check(run& r, bool same) {
+// same: nothing changed since the last frame, which then must send nothing. given: bytes
+// sent in place of the writer's, which then knows nothing of what the terminal shows.
+std::string encode_and_check(run& r, bool same, const std::string* given = nullptr) {
     std::string out;
     moving = &r.e;
     moving_rows = r.place.term_rows;
     moving_cols = r.place.term_cols;
     move_fault.clear();
-    frame_encode(r.f, r.caps, r.place, r.cells.data(), r.crow, r.ccol, out, nullptr, r.hold);
+    if (given == nullptr) {
+        frame_encode(r.f, r.caps, r.place, r.cells.data(), r.crow, r.ccol, out);
+    } else {
+        out = *given;
+        frame_forget(r.f);
+    }
     r.em.unknown.clear();
     r.em.scrolled = false;
     r.em.watching = true;
     std::string rep_fault;
-    r.em.feed(r.write_out_repeats ? repeats_written_out(out, r.k.utf8, r.caps.rep_wraps, r.e.am, rep_fault) : out);
+    const repeat_rule rule{r.k.rep, r.k.rep_wraps, r.write_out_repeats, r.k.utf8, r.e.am,
+                           r.caps.rep_ascii, r.caps.rep_glyph};
+    r.em.feed(as_terminal_takes(out, rule, rep_fault));
     r.em.watching = false;
     r.last.push_back(frame_log{r.frames++, std::move(r.ops), out});
     r.ops.clear();
     if (r.last.size() > frames_reported) r.last.pop_front();
-    std::string what = check_sequences(r) + check_cells(r) + check_surround(r) + check_cursor(r);
+    // A repeat assumed before the answers, on a terminal that does not honour it: what
+    // stands after it is anyone's guess until the answers come and the screen goes again.
+    const bool guessed_wrong = r.waiting && !frame_repeats_hold(r.f, answered_caps(r));
+    std::string what = check_sequences(r);
+    if (!guessed_wrong) what += check_cells(r) + check_surround(r) + check_cursor(r);
     if (!rep_fault.empty()) what += "the writer: " + rep_fault + "\n";
     if (same && !out.empty()) what += "nothing changed, yet the frame sent bytes\n";
     return what.empty() ? "" : failure(r, what);
@@ -944,7 +999,7 @@ std::string run_notes(const run& r) {
     std::string s;
     if (r.write_out_repeats)
         s += case_name(r.k) + ": libvterm's repeat (CSI n b) is wrong at the last column; the repeats were "
-             "written out as glyphs for it\n";
+             "written out as glyphs for it, as xterm takes them\n";
     for (const std::string& n : r.notes)
         s += case_name(r.k) + ": libvterm does not know \"" + n + "\" (the Linux console's cursor size), let pass\n";
     return s;
@@ -957,19 +1012,20 @@ diff_result run_diff(const diff_case& k, choices& pick, int frames, std::string&
     report = start_run(r, k, any_place(pick));
     if (!report.empty()) return diff_result::skipped;
     choices start(0x437);               // not the fuzzer's bytes: 2000 cells would take them all
-    // The screen as it starts: held, it is mostly the held glyph, as the shade is.
+    // The screen as it starts, before late answers: mostly the shade, as the program's is.
     for (std::size_t i = 0; i < r.cells.size(); ++i)
-        r.cells[i] = r.hold >= 0 && start.below(4) != 0 ? static_cast<uint16_t>(0x7B00 | r.hold) : any_cell(start);
-    r.ops.push_back("start: terminal " + place_text(r.place) + (r.hold >= 0 ? ", shade held" : "") + ", random cells");
+        r.cells[i] = r.waiting && start.below(4) != 0 ? static_cast<uint16_t>(0x7B00 | shade) : any_cell(start);
+    r.ops.push_back("start: terminal " + place_text(r.place) + (r.waiting ? ", mostly the shade" : "") +
+                    (r.waiting && r.e.rep ? ", repeats assumed" : "") + ", random cells");
     for (int number = 0; number < frames && !pick.used_up(); ++number) {
         const std::vector<uint16_t> before = r.cells;
         const int crow = r.crow, ccol = r.ccol;
         const bool valid = r.f.valid;
-        const int hold = r.hold;
+        const bool waiting = r.waiting;
         for (int n = number == 0 ? 0 : 1 + pick.below(3); n > 0; --n) change(r);
         if (number == answers_by_frame) answers_come(r);
         report = encode_and_check(r, valid && r.f.valid && before == r.cells && crow == r.crow && ccol == r.ccol &&
-                                         hold == r.hold);
+                                         waiting == r.waiting);
         if (!report.empty()) return diff_result::failed;
     }
     report = run_notes(r);
@@ -998,6 +1054,17 @@ bool diff_frame(diff_session& s, const uint16_t* cells, int crow, int ccol, std:
     s.r.ccol = ccol;
     s.r.ops.push_back("cells given, cursor " + std::to_string(crow) + "," + std::to_string(ccol));
     report = encode_and_check(s.r, false);
+    return report.empty();
+}
+
+bool diff_bytes(diff_session& s, const uint16_t* cells, int crow, int ccol, const std::string& bytes,
+                std::string& report) {
+    s.r.cells.assign(cells, cells + pc_cells);
+    s.r.crow = crow;
+    s.r.ccol = ccol;
+    s.r.ops.push_back("bytes given \"" + escaped(bytes) + "\", cursor " + std::to_string(crow) + "," +
+                      std::to_string(ccol));
+    report = encode_and_check(s.r, false, &bytes);
     return report.empty();
 }
 

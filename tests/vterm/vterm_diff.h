@@ -7,6 +7,12 @@
 // hidden off the shown rows. The unit test runs it from a fixed seed, the fuzz target
 // from the fuzzer's bytes.
 //
+// The terminal repeats as xterm does, where it repeats at all: CSI n b repeats the glyph
+// right before it, and after any control function in between (a colour, a move, a report
+// query, CR, another repeat) it does nothing; a terminal that does not repeat ignores
+// every one. libvterm repeats after all of those, so a repeat not right after its glyph
+// is taken out of what libvterm gets, and is a fault.
+//
 // Where libvterm (0.1.4) falls short, the run makes up for it and says so here: its
 // repeat (CSI n b) leaves the cursor past the last column when a repeat ends just before
 // it, and never goes on past it, so repeats go in written out as their glyph again (in a
@@ -38,14 +44,15 @@ struct diff_case {
     bool utf8;          // glyphs in UTF-8; else the line-drawing set and ASCII stand-ins
     bool rep;           // the terminal answered that it repeats glyphs (CSI n b)
     bool rep_wraps;     // and that a repeat goes on past the last column
-    bool late = false;  // its answers come after the first frames: those hold the shade
-                        // (B0h) and repeat nothing, and from a random frame on it repeats
-                        // as rep says
+    bool late = false;  // its answers come after the first frames: until then the writer
+                        // repeats where the description has a repeat, and from a random
+                        // frame on as rep says; where a repeat that went out did nothing,
+                        // the screen then goes again whole
 };
 
 // Every entry in UTF-8 and with the line-drawing set; xterm-256color also as a terminal
 // that answered that it repeats glyphs, within a row and on past its last column, and
-// as one whose answers came late.
+// as one whose answers came late, saying that it repeats or that it does not.
 struct named_diff_case {
     diff_case k;
     const char* name;                   // letters, digits and underscores
@@ -90,5 +97,10 @@ diff_session_ptr diff_start(const diff_case& k, const frame_place& p, std::strin
 // One frame of cells (80x25) with the PC cursor at (crow, ccol); false, and report holds
 // the differences, when the terminal then shows something else.
 bool diff_frame(diff_session& s, const uint16_t* cells, int crow, int ccol, std::string& report);
+// The same for bytes given in place of the writer's frame (after which the writer
+// repaints everything): false, and report says why, when the terminal then shows other
+// cells or a repeat is out of place.
+bool diff_bytes(diff_session& s, const uint16_t* cells, int crow, int ccol, const std::string& bytes,
+                std::string& report);
 
 }  // namespace vr::test

@@ -5,27 +5,70 @@
 #include "screen/pc/term/terminfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace vr {
 
 namespace {
 
-std::string cup_string(int row, int col) { return ti_parm("cup", row, col); }
+// The frame writer weighs several moves for each run of cells it sends, and working a
+// description's string out is far dearer than the move itself: the moves are kept once
+// worked out, for the description caps_read last read, in slots small enough that the
+// cache costs a few pages. A cup slot holds one cell's address (direct-mapped: another
+// cell of the same slot replaces it); a move by n is kept for n below moves_kept. A
+// string too long for its slot is worked out each time.
+constexpr int cup_slots = 256, moves_kept = 128;
 
-// A move of one cell written without its parameter: 1 is what CSI A, B, C and D take
-// when none is given.
-std::string move_by(const char* cap, int n) {
-    std::string s = ti_parm(cap, n);
-    if (n == 1 && s.size() == 4 && s.compare(0, 3, "\x1b[1") == 0 && s[3] >= 'A' && s[3] <= 'D')
-        s.erase(2, 1);
+struct kept {
+    uint8_t len;          // 0: nothing kept
+    char s[11];
+    bool take(const std::string& v) {
+        len = v.size() < sizeof s ? static_cast<uint8_t>(v.size()) : 0;
+        std::memcpy(s, v.data(), len);
+        return len != 0;
+    }
+    std::string get() const { return std::string(s, len); }
+};
+struct kept_cup {
+    int16_t row = -1, col = -1;
+    kept k{};
+};
+kept_cup cups[cup_slots];
+kept moves[4][moves_kept];   // cub, cuf, cuu, cud
+
+void forget_kept() {
+    for (kept_cup& c : cups) c.row = c.col = -1;
+    for (auto& kind : moves)
+        for (kept& m : kind) m.len = 0;
+}
+
+std::string cup_string(int row, int col) {
+    if (row < 0 || col < 0 || row > INT16_MAX || col > INT16_MAX) return ti_parm("cup", row, col);
+    kept_cup& c = cups[static_cast<unsigned>(row * 131 + col) % cup_slots];
+    if (c.row == row && c.col == col) return c.k.get();
+    const std::string s = ti_parm("cup", row, col);
+    c.row = c.k.take(s) ? static_cast<int16_t>(row) : int16_t{-1};
+    c.col = static_cast<int16_t>(col);
     return s;
 }
 
-std::string cub_string(int n) { return move_by("cub", n); }
-std::string cuf_string(int n) { return move_by("cuf", n); }
-std::string cuu_string(int n) { return move_by("cuu", n); }
-std::string cud_string(int n) { return move_by("cud", n); }
+// A move of one cell written without its parameter: 1 is what CSI A, B, C and D take
+// when none is given.
+std::string move_by(int kind, const char* cap, int n) {
+    const bool keeps = n >= 0 && n < moves_kept;
+    if (keeps && moves[kind][n].len != 0) return moves[kind][n].get();
+    std::string s = ti_parm(cap, n);
+    if (n == 1 && s.size() == 4 && s.compare(0, 3, "\x1b[1") == 0 && s[3] >= 'A' && s[3] <= 'D')
+        s.erase(2, 1);
+    if (keeps) moves[kind][n].take(s);
+    return s;
+}
+
+std::string cub_string(int n) { return move_by(0, "cub", n); }
+std::string cuf_string(int n) { return move_by(1, "cuf", n); }
+std::string cuu_string(int n) { return move_by(2, "cuu", n); }
+std::string cud_string(int n) { return move_by(3, "cud", n); }
 
 // The parameter of an SGR sequence "CSI p m", or "" when s is not one.
 std::string sgr_param(const std::string& s) {
@@ -66,6 +109,7 @@ void caps_use_rgb(frame_caps& c, const uint32_t colours[16], bool direct) {
 void caps_read(frame_caps& c, bool utf8, const char* term, bool family_env, bool colorterm,
                std::string& enacs) {
     c = frame_caps{};
+    forget_kept();
     c.cup = cup_string;
     c.cub = cub_string;
     c.cuf = cuf_string;

@@ -13,7 +13,8 @@ namespace vr {
 // Fills c for the current description: utf8 glyphs or the line-drawing set; term, family_env
 // and colorterm decide whether a description of 8 colours stands for a terminal of 16.
 // enacs gets the string that makes the line-drawing set available ("" in UTF-8). The
-// cursor moves in c read the current description when called.
+// cursor moves in c read the description current at the last caps_read, and keep what
+// they worked out: after another ti_setup, caps_read comes again before they are used.
 void caps_read(frame_caps& c, bool utf8, const char* term, bool family_env, bool colorterm,
                std::string& enacs);
 

@@ -49,8 +49,9 @@ const frame_caps& display_caps() noexcept { return caps; }
 void display_set_caps(const frame_caps& c, findings_repaint repaint) {
     caps = c;
     presented_valid = false;
-    if (repaint == findings_repaint::all) display_forget();
-    if (repaint == findings_repaint::repeated) frame_unrepeat(frame);
+    if (repaint == findings_repaint::all ||
+        (repaint == findings_repaint::if_repeats_failed && !frame_repeats_hold(frame, caps)))
+        display_forget();
 }
 const term_place& display_place() noexcept { return place; }
 

@@ -23,8 +23,8 @@ struct term_place {
 void display_init(int rows_needed) noexcept;
 // How cells are drawn, for the frame writer, the notice and the clear.
 const frame_caps& display_caps() noexcept;
-// Cells are drawn as c says from the next frame on; what the terminal shows of them is
-// sent again as repaint says: nothing, the cells that unsure repeats were to show, or all.
+// Cells are drawn as c says from the next frame on; what the terminal shows is sent
+// again as repaint says.
 void display_set_caps(const frame_caps& c, findings_repaint repaint);
 const term_place& display_place() noexcept;
 

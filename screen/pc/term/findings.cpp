@@ -39,7 +39,6 @@ void draw_as(const term_drawn& d, findings_repaint repaint) {
     c.rep_ascii = d.rep_ascii;
     c.rep_glyph = d.rep_glyph;
     c.rep_wraps = d.rep_wraps;
-    c.rep_unsure = d.rep_unsure;
     if (d.pc_colours) caps_use_rgb(c, pc_palette, known.values == takes_direct);
     output_set_modes(c, enacs, d.keyboard_protocol, mouse);
     display_set_caps(c, repaint);
@@ -49,8 +48,7 @@ void draw_as(const term_drawn& d, findings_repaint repaint) {
 
 term_drawn findings_first(const findings_known& k) noexcept {
     term_drawn d{};
-    d.rep_ascii = d.rep_glyph = k.rep_described;
-    d.rep_unsure = k.rep_described;
+    d.rep_ascii = d.rep_glyph = d.rep_wraps = k.rep_described;
     d.pc_colours = k.colours == colours_pc && k.values != takes_no_values;
     return d;
 }
@@ -68,8 +66,8 @@ findings_step findings_next(const findings_known& k, const term_drawn& now, cons
     if (d.keyboard_protocol && !now.keyboard_protocol) s.send += keyboard_push;
     if (d.wide != now.wide || d.pc_colours != now.pc_colours)
         s.repaint = findings_repaint::all;
-    else if (now.rep_unsure && ((now.rep_ascii && !d.rep_ascii) || (now.rep_glyph && !d.rep_glyph)))
-        s.repaint = findings_repaint::repeated;
+    else if ((now.rep_ascii && !d.rep_ascii) || (now.rep_glyph && !d.rep_glyph) || (now.rep_wraps && !d.rep_wraps))
+        s.repaint = findings_repaint::if_repeats_failed;
     return s;
 }
 

@@ -3,11 +3,12 @@
 // nothing: the first frame goes out at once, whole, drawn as the terminals users run
 // draw it, judged from what is known before any answer (TERM and its description,
 // COLORTERM, the locale): the fill glyph one cell wide, repeated where the description
-// has a repeat, in the 16 colours (or the PC's own values when asked for). When the
+// has a repeat, in the 16 colours (or the PC's own values when asked for). A terminal
+// near at hand answers before the frame is drawn, and pays nothing for this. When the
 // answers come, whatever they disprove is mended at once: a wide glyph repaints the
-// screen in the line-drawing set, a far palette in the PC's own colours, repeats that do
-// not work send again only the cells they were to show, and the keyboard protocol is
-// pushed where the terminal speaks it.
+// screen in the line-drawing set, a far palette in the PC's own colours, a repeat that
+// went out and does not work repaints it without (the cells after it stood wrong), and
+// the keyboard protocol is pushed where the terminal speaks it.
 //
 // The core is pure: from what is known, how the screen is drawn now and what the
 // answers say, it gives how the screen is to be drawn, what to tell the terminal and
@@ -42,13 +43,14 @@ struct findings_known {
 struct term_drawn {
     bool wide;                  // the fill glyph is two cells wide: drawn without UTF-8
     bool rep_ascii, rep_glyph, rep_wraps;   // the repeats the frame writer uses
-    bool rep_unsure;            // they are assumed, not yet seen
     bool keyboard_protocol;     // pushed while we hold the terminal
     bool pc_colours;            // the PC's colour values go out
     bool operator==(const term_drawn&) const = default;
 };
 
-enum class findings_repaint { none, repeated, all };
+// What goes out again: nothing; everything, where a repeat went out that the answers
+// say the terminal does not honour (frame_repeats_hold); or everything.
+enum class findings_repaint { none, if_repeats_failed, all };
 
 struct findings_step {
     term_drawn drawn;           // how the screen is drawn from now on

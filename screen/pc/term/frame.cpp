@@ -42,19 +42,26 @@ look look_of(int attr, const frame_caps& c) {
 
 bool blank_char(int ch) { return ch == 0x00 || ch == 0x20; }
 
-// Two attributes that draw a blank alike: what shows of it is the background, with blink
-// and reverse; its foreground and brightness do not.
-bool blank_alike(int a, int b, const frame_caps& c) {
-    const look la = look_of(a, c), lb = look_of(b, c);
-    return la.bg == lb.bg && la.blink == lb.blink && la.rev == lb.rev;
+// What shows of a blank in each attribute: its background, with blink and reverse; its
+// foreground and brightness do not. Two attributes of one key draw a blank alike. Made
+// for the caps of each frame, as every cell of a frame is compared by it.
+uint8_t blank_key[256];
+
+void make_blank_keys(const frame_caps& c) {
+    for (int a = 0; a < 256; ++a) {
+        const look l = look_of(a, c);
+        blank_key[a] = static_cast<uint8_t>((l.bg + 1) | (l.blink ? 0x20 : 0) | (l.rev ? 0x40 : 0));
+    }
 }
+
+bool blank_alike(int a, int b) { return blank_key[a & 0xFF] == blank_key[b & 0xFF]; }
 
 // Whether shown, as the terminal has it, shows cell: the same, or a blank of the same
 // character in an attribute alike, where the terminal lets a blank's foreground go.
 bool shows_as(uint16_t shown, uint16_t cell, const frame_caps& c) {
     if (shown == cell) return true;
     const int ch = cell & 0xFF;
-    return c.blank_fg_free && (shown & 0xFF) == ch && blank_char(ch) && blank_alike(shown >> 8, cell >> 8, c);
+    return c.blank_fg_free && (shown & 0xFF) == ch && blank_char(ch) && blank_alike(shown >> 8, cell >> 8);
 }
 
 // A cell that goes out as it shows in the attribute the terminal draws in now. exact:
@@ -223,13 +230,12 @@ void move_to(frame_state& f, const frame_caps& c, const uint16_t* cells, int top
 std::string repeat_text(int n) { return "\x1b[" + std::to_string(n) + "b"; }
 
 // n blanks from (row, col) on, within the row: one and a repeat where the terminal
-// surely honours one and that is shorter. (The surround is not kept, so an unsure repeat
-// there could not be mended.)
+// honours one and that is shorter.
 void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) {
     if (n <= 0) return;
     out += c.cup(row, col);
     const std::string rep = " " + repeat_text(n - 1);
-    if (c.rep_ascii && !c.rep_unsure && n >= 2 && rep.size() < static_cast<std::size_t>(n))
+    if (c.rep_ascii && n >= 2 && rep.size() < static_cast<std::size_t>(n))
         out += rep;
     else
         out.append(static_cast<std::size_t>(n), ' ');
@@ -283,9 +289,10 @@ void frame_forget(frame_state& f) noexcept {
     f.cursor_known = 0;
 }
 
-void frame_unrepeat(frame_state& f) noexcept {
-    for (int i = 0; i < 25 * 80; ++i)
-        if (f.repeated[i]) f.known[i] = f.repeated[i] = false;
+bool frame_repeats_hold(const frame_state& f, const frame_caps& c) noexcept {
+    const unsigned allowed = (c.rep_ascii ? frame_rep_ascii : 0) | (c.rep_glyph ? frame_rep_glyph : 0) |
+                             (c.rep_wraps ? frame_rep_wraps : 0);
+    return (f.repeats_used & ~allowed) == 0;
 }
 
 namespace {
@@ -353,6 +360,7 @@ void past_last_column(frame_state& f, const frame_caps& c, const frame_place& p)
 void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
                   const uint16_t* cells, int crow, int ccol, std::string& out, frame_flush flush) {
     const bool full = !f.valid;
+    make_blank_keys(c);
     const int rows = p.rows, top = p.top, left = p.left;
     const bool at_corner = top + rows == p.term_rows && left + width == p.term_cols;
     const int limit = rows * width - (at_corner && c.corner_scrolls ? 1 : 0);   // never the scrolling cell
@@ -361,7 +369,7 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
     if (full) {
         clear_attr = clear_screen(f, c, p, cells, out, flush);
         std::fill(std::begin(f.known), std::end(f.known), false);
-        std::fill(std::begin(f.repeated), std::end(f.repeated), false);
+        f.repeats_used = 0;
         f.valid = true;
     }
     // The cursor's cell is drawn in its own attribute: a block cursor takes its colours.
@@ -400,7 +408,7 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
         const auto drawn = [&f](uint16_t cell) { return static_cast<uint16_t>((cell & 0xFF) | f.attr << 8); };
         if (erase) {
             out += c.el;                            // the cursor stays where it is
-            for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[x]), f.known[x] = true, f.repeated[x] = false;
+            for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[x]), f.known[x] = true;
             i += done;
             continue;
         }
@@ -410,19 +418,17 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
         } else {
             for (int k = 1; k < done; ++k) put_glyph(f, c, cells[i] & 0xFF, out);
         }
-        for (int x = i; x < i + done; ++x) {
-            f.shown[x] = drawn(cells[i]);
-            f.known[x] = true;
-            f.repeated[x] = rep && c.rep_unsure && x > i;
+        for (int x = i; x < i + done; ++x) f.shown[x] = drawn(cells[i]), f.known[x] = true;
+        if (rep) {
+            f.repeats_used |= plan.glyph.size() == 1 ? frame_rep_ascii : frame_rep_glyph;
+            if ((i + done - 1) / width != i / width) f.repeats_used |= frame_rep_wraps;
         }
         // Where the cursor is now: on along the row, or past the last column of the row
-        // the run ended in. After an unsure repeat it may still stand after the first
-        // glyph: the next move is an address.
+        // the run ended in.
         const int next = i + done, end_row = (next - 1) / width;
         f.row = top + end_row;
         f.col = left + (next - 1) % width + 1;
         if (next % width == 0) past_last_column(f, c, p);
-        if (rep && c.rep_unsure) f.row = f.col = -1, f.wrap_pending = false;
         i = next;
     }
     f.valid = true;

@@ -47,9 +47,6 @@ struct frame_caps {
     bool rep_ascii;                         // CSI n b repeats a one-byte glyph n times
     bool rep_glyph;                         // and a UTF-8 one (both as the terminal showed)
     bool rep_wraps;                         // a repeat goes on past the last column
-    bool rep_unsure;                        // the repeats are assumed, not yet seen: the
-                                            // cursor is addressed after each, and the
-                                            // cells each covers are marked (repeated)
     bool blank_fg_free;                     // a blank may go out in any foreground: not
                                             // where the screen's cells are read back
 };
@@ -65,7 +62,6 @@ struct frame_state {
     uint16_t shown[25 * 80];                // what the terminal shows, where known: a
                                             // blank in the attribute it went out in
     bool known[25 * 80];                    // false: not sent since the screen was cleared
-    bool repeated[25 * 80];                 // shown by an unsure repeat, since the clear
     bool valid;                             // false: the next frame sends everything
     int row, col;                           // the terminal's cursor; -1 unknown
     int attr;                               // the PC attribute the terminal draws in; -1 unknown
@@ -74,12 +70,17 @@ struct frame_state {
                                             // the next row's first cell is reached free
     bool cursor_visible;
     int cursor_known;                       // 0 until the visibility was sent once
+    unsigned repeats_used;                  // since the clear: frame_rep_ascii, ...
 };
 
+// The kinds of repeat a frame may use, as bits of frame_state::repeats_used.
+constexpr unsigned frame_rep_ascii = 1, frame_rep_glyph = 2, frame_rep_wraps = 4;
+
 void frame_forget(frame_state& f) noexcept;
-// The terminal turned out not to repeat: the cells that unsure repeats were to show are
-// not known, so the next frame sends them again, and only them.
-void frame_unrepeat(frame_state& f) noexcept;
+// Whether what the terminal shows still holds under caps c: every kind of repeat that
+// went out since the clear is one that c says the terminal honours. Where one does not
+// (it was assumed before the terminal said), the cells after it may stand anywhere.
+bool frame_repeats_hold(const frame_state& f, const frame_caps& c) noexcept;
 
 // Writes what out gathered so far, and clears it. A full frame on a terminal far larger
 // than the PC screen, without an erase in the current background, gathers blanks for the

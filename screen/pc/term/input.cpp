@@ -6,6 +6,7 @@
 #include "screen/pc/term/output.h"
 #include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
+#include "screen/pc/term/shown.h"
 #include "screen/pc/term/terminfo.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void input_init(bool utf8) {
 }
 
 void input_decode(const unsigned char* bytes, std::size_t n, uint64_t now_ms) {
-    if (!probe_pending(now_ms)) dec.positions_expected = 0;   // no more reports to come
+    if (!probe_pending(now_ms) && !shown_waiting(now_ms)) dec.positions_expected = 0;   // no more to come
     decoder_feed(dec, bytes, n, now_ms, events);
 }
 
@@ -83,7 +84,10 @@ bool input_deliver() {
     const uint64_t now = mono_ms();
     for (const term_event& e : events) {
         if (e.kind == term_event::reply) {
-            probe_reply(e, now);
+            if (e.code == reply_position && !probe_takes_position(now))
+                shown_reply();
+            else
+                probe_reply(e, now);
             continue;
         }
         if (e.kind == term_event::key) {
@@ -117,6 +121,7 @@ bool input_read() {
 }
 
 void input_expect_positions(int n) noexcept { dec.positions_expected = std::max(n, 0); }
+void input_expect_more_positions(int n) noexcept { dec.positions_expected += std::max(n, 0); }
 
 void input_drain(int ms) {
     const uint64_t until = mono_ms() + static_cast<uint64_t>(std::max(ms, 0));

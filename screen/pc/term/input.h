@@ -33,6 +33,8 @@ uint64_t input_deadline() noexcept;
 bool input_release_kept();
 // The start's queries went out: n cursor position reports are on their way, no keys.
 void input_expect_positions(int n) noexcept;
+// n more are on their way (shown.h).
+void input_expect_more_positions(int n) noexcept;
 // Reads and drops what the terminal sends, up to a device attributes answer, for at
 // most ms; the start's answers among it are taken (probe_reply).
 void input_drain(int ms);

@@ -8,6 +8,7 @@
 #include "screen/pc/term/output.h"
 #include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
+#include "screen/pc/term/shown.h"
 
 #include <algorithm>
 #include <ctime>
@@ -20,6 +21,7 @@ namespace {
 constexpr int longest_poll_ms = 3600000;
 
 uint64_t start_mono_ms = 0, midnight_ms = 0;
+uint64_t bytes_at_last_show = 0;   // what the frames had sent when the terminal last showed it
 
 // The answers to the start's queries moved on: acted on. true when they did.
 bool take_news() { return findings_take_news(mono_ms()); }
@@ -47,12 +49,14 @@ void service_session() {
     if (const int sig = session_ending_signal()) end_by_signal(sig);
 }
 
-// Blocks until input is delivered (true) or the clock reaches until (false). What the
-// signal handlers recorded is dealt with first, each time round.
-bool wait_for(uint64_t until) {
+// Blocks until input is delivered (true) or the clock reaches until (false), or, given
+// still, until it says the wait is over (false). What the signal handlers recorded is
+// dealt with first, each time round.
+bool wait_for(uint64_t until, bool (*still)() = nullptr) {
     for (;;) {
         service_session();
         if (take_news()) display_present();
+        if (still != nullptr && !still()) return false;
         if (input_release_kept()) return true;
         if (input_expire()) return true;
         const uint64_t now = mono_ms();
@@ -99,8 +103,36 @@ bool loop_wait(uint64_t until_ms) {
     return wait_for(until_ms);
 }
 
+namespace {
+
+// The monotonic clock's time as the PC's.
+uint64_t local_of(uint64_t mono) { return mono - start_mono_ms + midnight_ms; }
+
+constexpr int drain_poll_ms = 10;
+
+// Until the terminal has shown what was sent (shown.h), reading input meanwhile.
+void wait_until_shown() {
+    const uint64_t sent = display_bytes_sent();
+    if (!session_active()) return;
+    if (shown_ask(sent - std::min(sent, bytes_at_last_show), mono_ms())) {
+        const uint64_t bound = shown_bound_ms();
+        while (shown_waiting(mono_ms())) wait_for(local_of(bound), [] { return shown_waiting(mono_ms()); });
+        if (!shown_waiting(mono_ms()) && mono_ms() < bound) {
+            bytes_at_last_show = display_bytes_sent();
+            return;   // answered
+        }
+    }
+    // Not asked, or not answered: once the driver has sent what it holds.
+    const uint64_t bound = mono_ms() + 3000;
+    while (shown_unsent() > 0 && mono_ms() < bound) wait_for(local_of(std::min(bound, mono_ms() + drain_poll_ms)));
+    bytes_at_last_show = display_bytes_sent();
+}
+
+}  // namespace
+
 void loop_sleep(unsigned seconds) {
     present();
+    wait_until_shown();
     const uint64_t until = loop_now_ms() + uint64_t{seconds} * 1000;
     while (loop_now_ms() < until) wait_for(until);
 }

@@ -197,6 +197,12 @@ bool probe_pending(uint64_t now_ms) noexcept {
     return sent && !came.device_attributes && now_ms < asked_ms + late_answer_ms;
 }
 
+bool probe_takes_position(uint64_t now_ms) noexcept {
+    return probe_pending(now_ms) && came.ncpr < probe_positions_asked(asked_of);
+}
+
+bool probe_may_answer() noexcept { return sent && (came.ncpr > 0 || came.device_attributes || !bound_passed); }
+
 bool probe_take_news(uint64_t now_ms) noexcept {
     if (sent && !came.device_attributes && !bound_passed && now_ms >= bound_ms()) {
         bound_passed = true;

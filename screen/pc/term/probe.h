@@ -68,6 +68,10 @@ void probe_reply(const term_event& e, uint64_t now_ms);
 bool probe_pending(uint64_t now_ms) noexcept;
 // Whether what the start found moved on since the last call (see above): at most twice.
 bool probe_take_news(uint64_t now_ms) noexcept;
+// Whether a cursor position report that comes now is one the batch asked for.
+bool probe_takes_position(uint64_t now_ms) noexcept;
+// Whether the terminal may answer a query: it answered some of the batch, or may still.
+bool probe_may_answer() noexcept;
 // When news falls due by the clock alone, or ~0 when it never will.
 uint64_t probe_deadline() noexcept;
 // What the answers said, as of the last news; without any, what the terminal surely does.
