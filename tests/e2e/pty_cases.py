@@ -263,6 +263,9 @@ class Run:
         self.answer_cols = list(answer_cols or [])   # the first reports: columns, or (row, col)
         self.keyboard = keyboard              # the keyboard protocol's flags, or None
         self.hold_da = False                  # device attributes queries go unanswered for now
+        self.cprs_answered_before_hold = None # n: the cursor reports after the first n wait
+        self.held_cprs = []                   # ...until release_cprs()
+        self.cprs_seen = 0
         self.before_da_answer = None          # bytes read before the first one was answered
         self.on_output = on_output            # called with each chunk, may write back
         self.out = bytearray()
@@ -380,7 +383,11 @@ class Run:
                 self.scanned = at + 4
                 pos = self.answer_cols.pop(0) if self.answer_cols else self.answer_col
                 row, col = pos if isinstance(pos, tuple) else (1, pos)
-                if self.answers:
+                self.cprs_seen += 1
+                held = self.cprs_answered_before_hold
+                if self.answers and held is not None and self.cprs_seen > held:
+                    self.held_cprs.append(b"\x1b[%d;%dR" % (row, col))
+                elif self.answers:
                     self.reply(b"\x1b[%d;%dR" % (row, col))
             else:
                 self.scanned = at + 3
@@ -409,6 +416,14 @@ class Run:
             self.send(data)
             with self.lock:
                 self.replies_due -= 1
+
+    def release_cprs(self):
+        """Answers the cursor reports held back, and those to come."""
+        with self.lock:
+            self.cprs_answered_before_hold = None
+            held, self.held_cprs = self.held_cprs, []
+        for data in held:
+            self.reply(data)
 
     def send(self, data):
         os.write(self.master, data)
@@ -972,39 +987,58 @@ def case_protocol_signals():
               "stopped %s, taken back %s, ended %s with %s" % (stopped, back, ended, run.status))
 
 
+CLEAR = b"\x1b[2J"
+SHADE_REPEAT = re.compile(rb"\xe2\x96\x91\x1b\[\d+b")
+
+
 def case_repeat_probe():
-    """Where the terminal shows that CSI n b repeats the shade, the background goes out
-    as one shade and a repeat a row; where it repeats only letters (as tmux does), never
-    after the shade."""
-    for name, cols, after_shade in (("both", [2, 4, 4], True), ("letters", [2, 2, 4], False),
-                                    ("none", [2, 2, 2], False)):
-        run = start("repeat-" + name, answer_cols=cols)
+    """The first screen goes out at once with the shade repeated, as xterm-256color's
+    description says it may be, across rows too. Where the answers show that CSI n b
+    repeats the shade so, nothing goes again; where the terminal repeats only within
+    rows, only letters (as tmux does) or nothing, the screen goes again once, repeating
+    what it may, and shows right."""
+    for name, cols, honoured, shade_after in (("both", [2, 4, 4, (2, 2)], True, False),
+                                              ("within rows", [2, 4, 4], False, True),
+                                              ("letters", [2, 2, 4], False, False),
+                                              ("none", [2, 2, 2], False, False)):
+        run = start("repeat-" + name.replace(" ", "-"), answer_cols=cols)
         shown = run.wait_text("One message")
+        repainted = poll(lambda: run.output().count(CLEAR) >= 2, timeout=1.5)
         data = run.output()
         frames = data[data.find(DA_QUERY) + 3:]
-        shade_rep = re.search(rb"\xe2\x96\x91\x1b\[\d+b", frames) is not None
-        check("repeat probe %s: the shade %s" % (name, "repeated" if after_shade else "never repeated"),
-              shown and shade_rep == after_shade, "shade repeated: %s, %d bytes" % (shade_rep, len(frames)))
+        first_repeated = SHADE_REPEAT.search(frames[:frames.find(CLEAR, frames.find(CLEAR) + 1)]
+                                             if repainted else frames) is not None
+        after = frames[frames.rfind(CLEAR):] if repainted else b""
+        ok = shown and first_repeated and repainted != honoured and \
+            (SHADE_REPEAT.search(after) is not None) == shade_after
+        lines = run.screen().display
+        ok = ok and lines[0].startswith("\u2591" * 19) and "One message" in "\n".join(lines)
+        check("repeat probe %s: the shade repeated at once, %s" % (name, "kept" if honoured else "then again as the answers say"),
+              ok, "shown %s, first repeated %s, repainted %s, %d bytes:\n%s"
+              % (shown, first_repeated, repainted, len(frames), "\n".join(lines)))
         signal_to(run, signal.SIGTERM)
         run.ended()
 
 
 def case_wide_glyphs():
-    """A terminal that draws the ambiguous-width glyphs two cells wide gets the line-drawing
-    set and ASCII instead; one that draws them narrow, or answers nothing, gets UTF-8."""
+    """A terminal that draws the ambiguous-width glyphs two cells wide gets the screen
+    again in the line-drawing set and ASCII; one that draws them narrow, or answers
+    nothing, keeps UTF-8. The layout is the same whatever the width."""
     layouts = {}
     for name, col, answers in (("narrow", 2, True), ("wide", 3, True), ("silent", 2, False)):
         run = start("glyphs-" + name, answer_col=col, answers=answers)
         shown = run.wait_text("One message")
+        want_utf8 = name != "wide"
+        if not want_utf8:
+            poll(lambda: run.output().count(CLEAR) >= 2, timeout=2)
         data = run.output()
-        frames = data[data.find(b"\x1b[c") + 3:]
-        utf8 = any(b >= 0x80 for b in frames)
+        last = data[data.rfind(CLEAR):]
+        utf8 = any(b >= 0x80 for b in last)
         lines = run.screen().display
         layouts[name] = [(r, l.find("One message")) for r, l in enumerate(lines) if "One message" in l]
-        want_utf8 = name != "wide"
-        check("glyphs %s: %s" % (name, "UTF-8" if want_utf8 else "line-drawing set and ASCII only"),
-              shown and utf8 == want_utf8 and (want_utf8 or b"\x1b(0" in frames),
-              "shown %s, UTF-8 bytes %s" % (shown, utf8))
+        check("glyphs %s: %s" % (name, "UTF-8" if want_utf8 else "again in the line-drawing set and ASCII only"),
+              shown and utf8 == want_utf8 and (want_utf8 or b"\x1b(0" in last),
+              "shown %s, UTF-8 bytes in the last frame %s" % (shown, utf8))
         signal_to(run, signal.SIGTERM)
         run.ended()
     check("glyphs: the same layout whatever the width", layouts["wide"] == layouts["narrow"] == layouts["silent"],
@@ -1012,33 +1046,34 @@ def case_wide_glyphs():
 
 
 def case_held_answers():
-    """Over a far link the first screen goes out before the answers come: the windows at
-    once, the shade once the answers are in, repeated as they say it may be. A late
-    answer that the glyph is wide repaints the screen once, in the line-drawing set."""
+    """Over a far link the whole first screen goes out before the answers come, the
+    shade repeated; answers that confirm it send nothing again, an answer that the glyph
+    is wide repaints the screen once, in the line-drawing set."""
     for name, cols in (("narrow", [2, 4, 4, (2, 2)]), ("wide", [3, 7, 4, (2, 2)])):
         run = start("held-" + name, answer_cols=cols, answer_delay=0.3)
         answered = poll(lambda: run.before_da_answer is not None and run.replies_due == 0)
         shown = run.wait_text("One message")
-        settled = poll(lambda: run.text()[:1] not in ("", " "))   # the shade, top left
+        if name == "wide":
+            poll(lambda: run.output()[run.before_da_answer or 0:].count(CLEAR) >= 1, timeout=2)
         data = run.output()
         at = run.before_da_answer or len(data)
         asked = data.find(DA_QUERY) + len(DA_QUERY)
         first, later = data[asked:at], data[at:]
         before = pyte.Screen(run.cols, run.rows)
-        pyte.ByteStream(before).feed(data[:at])
+        pyte.ByteStream(before).feed(xterm_repeats(data[:at]))
         before_text = "\n".join(before.display)
-        welcome_first = "One message" in before_text and "\u2591" not in before_text
+        whole_first = "One message" in before_text and before.display[0] == "\u2591" * 80
         if name == "narrow":
-            ok = re.search(rb"\xe2\x96\x91\x1b\[\d+b", later) is not None and b"\x1b[2J" not in later
-            why = "the shade repeated after the answers, no second clear"
+            ok = CLEAR not in later and SHADE_REPEAT.search(first) is not None
+            why = "nothing again after the answers"
         else:
-            ok = later.count(b"\x1b[2J") == 1 and b"\x1b(0" in later and \
-                not any(b >= 0x80 for b in later[later.find(b"\x1b[2J"):])
+            ok = later.count(CLEAR) == 1 and b"\x1b(0" in later and \
+                not any(b >= 0x80 for b in later[later.find(CLEAR):])
             why = "one repaint after the answers, in the line-drawing set"
-        check("held answers %s: the welcome before the answers, then %s" % (name, why),
-              answered and shown and settled and welcome_first and ok,
-              "answered %s, shown %s, welcome first %s (%d bytes before the answers, %d after):\n%s"
-              % (answered, shown, welcome_first, len(first), len(later), before_text))
+        check("held answers %s: the whole first screen before the answers, then %s" % (name, why),
+              answered and shown and whole_first and ok,
+              "answered %s, shown %s, whole first %s (%d bytes before the answers, %d after):\n%s"
+              % (answered, shown, whole_first, len(first), len(later), before_text))
         signal_to(run, signal.SIGTERM)
         run.ended()
     # Once xterm's answers are in, the hand-back asks for its own answer to wait for.
@@ -1063,6 +1098,30 @@ def case_held_answers():
     check("held answers: leaving before they come takes them, none is left for the shell",
           shown and ended and run.replies_due == 0 and left == 0,
           "shown %s, ended %s, answers still due %d, %d bytes left unread" % (shown, ended, run.replies_due, left))
+
+
+def case_pause_from_shown():
+    """The welcome's two seconds count from when the terminal has shown it: the cursor
+    report asked after it is held back, and the welcome stays until it is answered and
+    two seconds more have passed. A key typed meanwhile is kept for the sender's name."""
+    run = start("pause-shown")
+    run.cprs_answered_before_hold = 4          # the start's own reports are answered
+    shown = run.wait_text("One message")
+    asked = poll(lambda: len(run.held_cprs) == 1, timeout=3)
+    run.send(b"z")
+    time.sleep(2.5)
+    still = "One message" in run.text() and "From:" not in run.text()
+    released = time.monotonic()
+    run.release_cprs()
+    header = poll(lambda: "From:" in run.text(), timeout=6)
+    waited = time.monotonic() - released
+    typed = run.wait_text("From: Z", timeout=3)
+    check("pause: the welcome stands until the terminal said it shows it, then two seconds",
+          shown and asked and still and header and 1.5 <= waited and typed,
+          "shown %s, report asked %s, still up 2.5 s later %s, header %s %.1f s after the answer, "
+          "the key kept %s:\n%s" % (shown, asked, still, header, waited, typed, run.text()))
+    signal_to(run, signal.SIGTERM)
+    run.ended()
 
 
 def case_surround():
@@ -1130,6 +1189,7 @@ CASES = {
     "repeat": case_repeat_probe,
     "surround": case_surround,
     "held": case_held_answers,
+    "pause": case_pause_from_shown,
 }
 
 

@@ -600,11 +600,13 @@ TEST(frame, TheRepeatsUsedAreKnown) {
     caps.rep_ascii = caps.rep_glyph = caps.rep_wraps = true;
     caps.am = true;
     const frame_place p = place_at(25, 80, 0, 0);
-    const auto used = [&](const std::vector<uint16_t>& cells) {
+    const auto used = [&](const std::vector<uint16_t>& cells, bool centred) {
         frame_state f{};
         frame_forget(f);
         std::string out;
-        frame_encode(f, caps, p, cells.data(), 24, 0, out);
+        frame_caps no_bce = caps;
+        no_bce.bce = false;
+        frame_encode(f, centred ? no_bce : caps, centred ? place_at(30, 100, 2, 10) : p, cells.data(), 24, 0, out);
         return f;
     };
     std::vector<uint16_t> letters(25 * 80, 0x0720);
@@ -612,14 +614,17 @@ TEST(frame, TheRepeatsUsedAreKnown) {
     std::vector<uint16_t> shade(25 * 80, 0x7BB0);
     for (int r = 0; r < 25; ++r) shade[static_cast<std::size_t>(r * 80 + 79)] = 0x1E41;   // no run across rows
     const std::vector<uint16_t> across(25 * 80, 0x7BB0);
-    const struct { const char* what; const std::vector<uint16_t>* cells; unsigned want; } cases[] = {
-        {"letters", &letters, frame_rep_ascii},
-        {"the shade within rows", &shade, frame_rep_glyph},
-        {"the shade across rows", &across, frame_rep_glyph | frame_rep_wraps},
+    std::vector<uint16_t> mixed(25 * 80);   // no two cells alike side by side
+    for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = static_cast<uint16_t>(0x1E41 + i % 2);
+    const struct { const char* what; const std::vector<uint16_t>* cells; bool centred; unsigned want; } cases[] = {
+        {"letters", &letters, false, frame_rep_ascii},
+        {"the shade within rows", &shade, false, frame_rep_glyph},
+        {"the shade across rows", &across, false, frame_rep_glyph | frame_rep_wraps},
+        {"the blanks of the surround", &mixed, true, frame_rep_ascii},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const frame_state f = used(*c.cells);
+        const frame_state f = used(*c.cells, c.centred);
         EXPECT_EQ(f.repeats_used, c.want);
         EXPECT_TRUE(frame_repeats_hold(f, caps));
         for (bool frame_caps::*kind : {&frame_caps::rep_ascii, &frame_caps::rep_glyph, &frame_caps::rep_wraps}) {

@@ -231,14 +231,16 @@ std::string repeat_text(int n) { return "\x1b[" + std::to_string(n) + "b"; }
 
 // n blanks from (row, col) on, within the row: one and a repeat where the terminal
 // honours one and that is shorter.
-void put_blanks(const frame_caps& c, int row, int col, int n, std::string& out) {
+void put_blanks(frame_state& f, const frame_caps& c, int row, int col, int n, std::string& out) {
     if (n <= 0) return;
     out += c.cup(row, col);
     const std::string rep = " " + repeat_text(n - 1);
-    if (c.rep_ascii && n >= 2 && rep.size() < static_cast<std::size_t>(n))
+    if (c.rep_ascii && n >= 2 && rep.size() < static_cast<std::size_t>(n)) {
         out += rep;
-    else
+        f.repeats_used |= frame_rep_ascii;
+    } else {
         out.append(static_cast<std::size_t>(n), ' ');
+    }
 }
 
 // The start of a full frame: the terminal cleared, and the cells around the PC screen
@@ -267,12 +269,12 @@ int clear_screen(frame_state& f, const frame_caps& c, const frame_place& p, cons
     for (int r = 0; r < p.term_rows; ++r) {
         const int end = p.term_cols - (c.corner_scrolls && r == p.term_rows - 1 ? 1 : 0);
         if (r < p.top || r >= bottom) {
-            put_blanks(c, r, 0, end, out);
+            put_blanks(f, c, r, 0, end, out);
             if (flush != nullptr && out.size() >= frame_piece_bytes) flush(out);
             continue;
         }
-        put_blanks(c, r, 0, p.left, out);
-        put_blanks(c, r, right, end - right, out);
+        put_blanks(f, c, r, 0, p.left, out);
+        put_blanks(f, c, r, right, end - right, out);
         if (flush != nullptr && out.size() >= frame_piece_bytes) flush(out);
     }
     return -1;
@@ -367,9 +369,9 @@ void frame_encode(frame_state& f, const frame_caps& c, const frame_place& p,
     const bool wraps = c.rep_wraps && c.am && left == 0 && p.term_cols == width;
     int clear_attr = -1;                            // what a full frame's clear left in each cell
     if (full) {
+        f.repeats_used = 0;
         clear_attr = clear_screen(f, c, p, cells, out, flush);
         std::fill(std::begin(f.known), std::end(f.known), false);
-        f.repeats_used = 0;
         f.valid = true;
     }
     // The cursor's cell is drawn in its own attribute: a block cursor takes its colours.

@@ -134,6 +134,10 @@ void input_drain(int ms) {
         bool answered = false;
         for (const term_event& e : events) {
             if (e.kind != term_event::reply) continue;   // typed now, it would go nowhere
+            if (e.code == reply_position && !probe_takes_position(mono_ms())) {
+                shown_reply();
+                continue;
+            }
             probe_reply(e, mono_ms());
             answered = answered || e.code == reply_attributes;
         }
