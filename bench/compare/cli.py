@@ -1,7 +1,8 @@
 """The command: options, the runs, and the tables printed at the end.
 
 The runs take turns: run by run, each TERM's main run and then, on the first TERM, the
-delay runs, so that a change in the machine's load falls on all of them alike."""
+delay runs, the slow line's run and the real terminals' runs, so that a change in the
+machine's load falls on all of them alike."""
 
 import argparse
 import os
@@ -14,14 +15,18 @@ import time
 from .delays import delay_runs
 from .environment import (binary_stamp, build_binary, child_env, default_binary,
                           load_average, terminfo_has, write_stand_ins)
-from .figures import ROWS_OF_TABLE, SLOW_LINK_ROWS, delay_figures, delay_rows, figures
+from .figures import (REAL_ROWS, ROWS_OF_TABLE, SLOW_LINE_ROWS, SLOW_LINK_ROWS,
+                      delay_figures, delay_rows, figures, mended)
 from .install import ensure_peers
-from .params import (ANSWER_DELAYS_MS, BITS_PER_BYTE, CLK_TCK, COLS, IDLE_S, PROGRAMS,
-                     REST_S, ROWS, TERMS)
+from .params import (BITS_PER_BYTE, CLK_TCK, COLS, IDLE_S, LINK_DELAYS_MS, PROGRAMS,
+                     REST_S, ROWS, SLOW_LINE_BAUD, TERMS)
 from .peers import Peer
 from .process import Proc, RunFailed
 from .run import one_run
-from .tables import cell, print_delay_detail, print_detail, print_table
+from .slowline import slow_line_run
+from .tables import (cell, print_delay_detail, print_detail, print_real_detail,
+                     print_slow_line_detail, print_table)
+from .whole_run import whole_run_setup
 
 DESCRIPTION = "Measures veririre against dialog and whiptail on the same kinds of work."
 
@@ -39,6 +44,19 @@ def delays_ms(text):
     return list(dict.fromkeys(ms))
 
 
+def baud(text):
+    """--baud: a line speed in bits a second, or none."""
+    if text.strip().lower() == "none":
+        return None
+    try:
+        v = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a whole number of baud: {text!r}") from None
+    if v < 300:
+        raise argparse.ArgumentTypeError("a line of at least 300 baud")
+    return v
+
+
 def parse_args():
     ap = argparse.ArgumentParser(description=DESCRIPTION)
     ap.add_argument("binary", nargs="?", default=default_binary(),
@@ -48,12 +66,20 @@ def parse_args():
     ap.add_argument("--term", choices=TERMS + ("both",), default="both",
                     help="the TERM the programs run with (default: both, one table each)")
     ap.add_argument("--delays", type=delays_ms, metavar="MS,...",
-                    default=list(ANSWER_DELAYS_MS),
-                    help="how long the terminal's answers to queries are held in the delay"
-                    f" table, in ms (default {','.join(map(str, ANSWER_DELAYS_MS))};"
+                    default=list(LINK_DELAYS_MS),
+                    help="how long the far link holds every byte each way in the delay"
+                    f" table, in ms (default {','.join(map(str, LINK_DELAYS_MS))};"
                     " none: no delay table)")
     ap.add_argument("--delays-only", action="store_true",
                     help="the delay table alone, without the main tables")
+    ap.add_argument("--baud", type=baud, metavar="N", default=SLOW_LINE_BAUD,
+                    help=f"the slow line's speed (default {SLOW_LINE_BAUD}; none: no slow"
+                    " line table)")
+    ap.add_argument("--baud-only", action="store_true", help="the slow line table alone")
+    ap.add_argument("--real-xterm", action="store_true",
+                    help="also our whole run in a real xterm and urxvt under Xvfb")
+    ap.add_argument("--real-only", action="store_true",
+                    help="the real terminals' table alone")
     ap.add_argument("-v", "--verbose", action="store_true", help="print each run's details")
     ap.add_argument("--raw", metavar="DIR",
                     help="keep every program's output and keys, timestamped, in DIR")
@@ -62,6 +88,12 @@ def parse_args():
         ap.error("--runs must be at least 1")
     if args.delays_only and not args.delays:
         ap.error("--delays-only needs at least one delay")
+    if args.baud_only and args.baud is None:
+        ap.error("--baud-only needs a speed")
+    only = {k for k, on in (("delays", args.delays_only), ("baud", args.baud_only),
+                            ("real", args.real_only)) if on}
+    args.sections = only or {"main"} | ({"delays"} if args.delays else set()) | (
+        {"baud"} if args.baud else set()) | ({"real"} if args.real_xterm else set())
     return args
 
 
@@ -92,18 +124,25 @@ def end_on_signals():
 
 class Bench:
     """What every run shares, the options and the programs, and the figures gathered over
-    the runs, per TERM and program."""
+    the runs, per section (main, delays, baud, real), TERM and program."""
 
     def __init__(self, args, which, measured, binary, peers, terms):
         self.args, self.which, self.measured = args, which, measured
         self.binary, self.peers, self.terms = binary, peers, terms
-        # The delay is the link's, not the terminfo entry's: one TERM is enough.
-        self.delay_term = terms[0] if args.delays else None
+        self.sections = args.sections
+        # The link is not the terminfo entry: one TERM is enough for the delay table, the
+        # slow line and the real terminals.
+        self.link_term = terms[0]
         self.per_prog = {t: {n: [] for n in which} for t in terms}
         self.echoes = {t: [] for t in terms}
         self.delays = {n: [] for n in which}
+        self.slow = {"ours": []}
+        self.real_names = []
+        self.real = {}
         self.notes = []
         self.failures = 0
+        self.display = None
+        self.spent = {}               # part: seconds spent on its runs
 
     def runs(self):
         return sum(len(e) for e in self.echoes.values())
@@ -111,25 +150,64 @@ class Bench:
     def delay_runs(self):
         return max((len(v) for v in self.delays.values()), default=0)
 
+    def measured_runs(self):
+        """Runs measured in any section."""
+        return (self.runs() + self.delay_runs() + len(self.slow["ours"])
+                + max((len(v) for v in self.real.values()), default=0))
+
     def measure(self):
         """Every run; each says on stderr when it is done (its details go to stdout, -v)."""
         with tempfile.TemporaryDirectory(prefix="veririre-compare-") as tmp:
             write_stand_ins(tmp)
-            binary = self.binary
-            stamp = binary_stamp(binary) if "ours" in self.measured else None
-            for i in range(1, self.args.runs + 1):
-                for term in self.terms:
-                    run = f"run{i}-{term.split('-')[0]}"
-                    if stamp is not None and binary_stamp(binary) != stamp:
-                        # A rebuild while the benchmark runs: the runs before and after differ.
-                        stamp = binary_stamp(binary)
-                        self.notes.append(f"{binary} changed before {run}: the figures of"
-                                          " ours mix two builds")
-                    env = child_env(tmp, term)
-                    if not self.args.delays_only:
-                        self.main_run(i, run, term, env, tmp)
-                    if term == self.delay_term:
-                        self.delay_run(i, run, term, env, tmp)
+            if "real" in self.sections and "ours" in self.measured:
+                from .realterm import Display, TERMINALS, available
+                self.real_names = available(list(TERMINALS))
+                self.real = {n: [] for n in self.real_names}
+                if self.real_names:
+                    try:
+                        self.display = Display().__enter__()
+                    except RunFailed as e:
+                        print(f"compare: {e}: no real terminal is measured", file=sys.stderr)
+                        self.real_names = []
+            try:
+                self.each_run(tmp)
+            finally:
+                if self.display is not None:
+                    self.display.__exit__()
+
+    def each_run(self, tmp):
+        binary = self.binary
+        stamp = binary_stamp(binary) if "ours" in self.measured else None
+        for i in range(1, self.args.runs + 1):
+            for term in self.terms:
+                run = f"run{i}-{term.split('-')[0]}"
+                if stamp is not None and binary_stamp(binary) != stamp:
+                    # A rebuild while the benchmark runs: the runs before and after differ.
+                    stamp = binary_stamp(binary)
+                    self.notes.append(f"{binary} changed before {run}: the figures of"
+                                      " ours mix two builds")
+                env = child_env(tmp, term)
+                if "main" in self.sections:
+                    self.timed(f"main table, {term}", self.main_run, i, run, term, env, tmp)
+                if term != self.link_term:
+                    continue
+                if "delays" in self.sections:
+                    self.timed("far link", self.delay_run, i, run, term, env, tmp)
+                if "baud" in self.sections and "ours" in self.measured:
+                    self.timed("slow line", self.slow_line_run, i, run, env, tmp)
+                if self.real_names:
+                    self.timed("real terminals", self.real_run, i, run, env, tmp)
+
+    def timed(self, part, fn, *args):
+        t = time.monotonic()
+        try:
+            fn(*args)
+        finally:
+            self.spent[part] = self.spent.get(part, 0.0) + time.monotonic() - t
+
+    def done(self, i, what):
+        if not self.args.verbose:
+            print(f"run {i} of {self.args.runs} ({what}) done", file=sys.stderr, flush=True)
 
     def main_run(self, i, run, term, env, tmp):
         args = self.args
@@ -147,8 +225,7 @@ class Bench:
                 print_detail(run, n, r[n])
         if args.verbose:
             print(f"{run}: /bin/echo's first byte at {r['echo_ms']:.2f} ms", flush=True)
-        else:
-            print(f"run {i} of {args.runs} ({term}) done", file=sys.stderr, flush=True)
+        self.done(i, term)
 
     def delay_run(self, i, run, term, env, tmp):
         args = self.args
@@ -160,33 +237,65 @@ class Bench:
                 self.delays[n].append(delay_figures(by_prog[n]))
             if args.verbose:
                 print_delay_detail(run, n, by_prog[n])
-        if not args.verbose:
-            print(f"run {i} of {args.runs} ({term}, answers held) done", file=sys.stderr,
-                  flush=True)
+        self.done(i, f"{term}, far link")
+
+    def slow_line_run(self, i, run, env, tmp):
+        label = f"{run}-ours-{self.args.baud}baud"
+        try:
+            r = slow_line_run(label, self.binary, self.args.baud, env, tmp, self.args.raw,
+                              self.notes)
+        except RunFailed as e:
+            self.failures += 1
+            print(f"{label} failed: {e}", file=sys.stderr, flush=True)
+            return
+        self.slow["ours"].append(r)
+        if self.args.verbose:
+            print_slow_line_detail(run, r)
+        self.done(i, f"{self.args.baud} baud")
+
+    def real_run(self, i, run, env, tmp):
+        from .realterm import real_runs
+        _, where, _ = whole_run_setup("ours", self.binary, None, tmp)
+        got, failed = real_runs(run, self.real_names, self.display, self.binary, env, where,
+                                tmp, self.args.raw, self.notes)
+        self.failures += failed
+        for name, r in got.items():
+            r["paint_mended"] = mended(r)
+            self.real[name].append(r)
+            if self.args.verbose:
+                print_real_detail(run, name, r)
+        self.done(i, "real terminals")
 
     def report(self, started, load_before):
         args, terms = self.args, self.terms
         print()
         print(f"veririre ({self.binary}) against " + (", ".join(
             f"{n} ({self.peers[n].path})" for n in self.peers) or "no peer"))
-        done, asked = (self.delay_runs(), args.runs) if args.delays_only else (
-            self.runs(), args.runs * len(terms))
-        print(f"{done} run(s) of {asked} in {time.monotonic() - started:.0f} s;"
-              f" each program on a fresh {COLS}x{ROWS} pty, LANG=C.UTF-8;"
-              f" rest = {REST_S * 1000:.0f} ms without output")
+        print(f"{self.measured_runs()} run(s) measured in {time.monotonic() - started:.0f} s"
+              f" ({args.runs} asked of each part); each program on a fresh {COLS}x{ROWS}"
+              f" pty, LANG=C.UTF-8; rest = {REST_S * 1000:.0f} ms without output")
+        if self.spent:
+            print("time spent: " + "; ".join(
+                f"{part} {secs:.0f} s ({secs / args.runs:.0f} s a run)"
+                for part, secs in self.spent.items()))
         print(f"load average (1 min) {load_before} at the start, {load_average()} at the end,"
               f" on {os.cpu_count()} CPUs: times are only as steady as the machine")
-        print(f"cells: median (min\u2013max); clock tick {1000 / CLK_TCK:.0f} ms"
+        print(f"cells: median (min\u2013max), or how many runs of those measured;"
+              f" clock tick {1000 / CLK_TCK:.0f} ms"
               f" ({100 / CLK_TCK / IDLE_S:.1f} % of a core over {IDLE_S:.0f} s)")
-        if not args.delays_only:
+        if "main" in self.sections:
             for term in terms:
                 self.main_tables(term)
-        if self.delay_term is not None:
+        if "delays" in self.sections:
             self.delay_table()
+        if "baud" in self.sections and "ours" in self.measured:
+            self.slow_line_table()
+        if "real" in self.sections and "ours" in self.measured:
+            self.real_table()
         for n in self.which:
             if n != "ours" and n not in self.peers:
                 print(f"\n{n} was not measured: it is not installed.")
-        if not args.delays_only:
+        if "main" in self.sections:
             self.peer_footnotes()
         if self.notes:
             print("\nWhat did not go as expected:")
@@ -200,6 +309,8 @@ class Bench:
             return
         print(f"\nTERM={term}: {len(echoes)} run(s); /bin/echo's first byte:"
               f" {cell(echoes, '{:.2f}')[0]} ms")
+        print("first paint: ours the whole welcome screen (shade and shadow), a peer a"
+              " message box of the same text")
         print()
         print_table(self.per_prog[term], self.which, ROWS_OF_TABLE)
         print(f"\nTERM={term}, over a slow link: the bytes above at {BITS_PER_BYTE} bits a"
@@ -208,17 +319,42 @@ class Bench:
         print_table(self.per_prog[term], self.which, SLOW_LINK_ROWS)
 
     def delay_table(self):
-        term, n = self.delay_term, self.delay_runs()
+        term, n = self.link_term, self.delay_runs()
         if not n:
-            print(f"\nTERM={term}, answers held: no run could be measured")
+            print(f"\nTERM={term}, far link: no run could be measured")
             return
-        print(f"\nTERM={term}, the terminal's answers to queries held"
-              f" {', '.join(map(str, self.args.delays))} ms (a far link's round trip):"
-              f" {n} run(s)")
-        print("first screen: ours the welcome window (complete: the whole welcome screen,"
-              " shade included), a peer its whole run's From: box")
+        print(f"\nTERM={term}, over a far link holding every byte"
+              f" {', '.join(map(str, self.args.delays))} ms each way: {n} run(s)")
+        print("first screen: ours the whole welcome screen (shade and shadow), a peer its"
+              " whole run's From: box; complete: rested for the rest plus the round trip")
         print()
         print_table(self.delays, self.which, delay_rows(self.args.delays))
+
+    def slow_line_table(self):
+        n = len(self.slow["ours"])
+        if not n:
+            print(f"\nA {self.args.baud:,}-baud line: no run could be measured")
+            return
+        print(f"\nTERM={self.link_term}, ours on a {self.args.baud:,}-baud line"
+              f" ({self.args.baud / BITS_PER_BYTE:.0f} B/s both ways, answers and keys too):"
+              f" {n} run(s)")
+        print("stands: from the byte that completes the screen (the command line and the"
+              " farewell: the last change putting them up) to the next change on the screen")
+        print()
+        print_table(self.slow, ["ours"], SLOW_LINE_ROWS)
+
+    def real_table(self):
+        if not self.real_names:
+            print("\nReal terminals: none could be run")
+            return
+        n = max(len(v) for v in self.real.values())
+        print(f"\nOurs in real terminals under Xvfb ({', '.join(self.real_names)}), the whole"
+              f" run typed by a relay: {n} run(s)")
+        print("first paint judged on an emulated xterm fed the recorded bytes; repeat cases:"
+              " the cursor after each of a few repeats, asked of the real terminal and of"
+              " the emulated one")
+        print()
+        print_table(self.real, self.real_names, REAL_ROWS)
 
     def peer_footnotes(self):
         peers, runs = self.peers, self.runs()
@@ -266,5 +402,4 @@ def main():
         print("compare: interrupted", file=sys.stderr)
         return 130
     bench.report(started, load_before)
-    measured_any = bench.delay_runs() if args.delays_only else bench.runs()
-    return 1 if bench.failures and not measured_any else 0
+    return 1 if bench.failures and not bench.measured_runs() else 0

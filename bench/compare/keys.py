@@ -61,7 +61,7 @@ def respond(proc, data):
         if time.monotonic() > end:
             raise RunFailed(f"{proc.label}: no response to {data!r} within "
                             f"{FIRST_BYTE_LIMIT_S:.0f} s\n" + proc.describe())
-        if proc.master < 0:
+        if not proc.open:
             raise RunFailed(f"{proc.label}: ended after {data!r}\n" + proc.describe())
         pump(0.050)
     wait_rest([proc])
@@ -96,7 +96,7 @@ def await_answer(proc, t, cond, what, limit=SCREEN_LIMIT_S, on_screen=True):
         if time.monotonic() > end:
             raise RunFailed(f"{proc.label}: {what} not seen within {limit:.0f} s\n"
                             + proc.describe())
-        if proc.master < 0 and not proc.running and not cond():
+        if not proc.open and not proc.running and not cond():
             raise RunFailed(f"{proc.label}: ended before {what}\n" + proc.describe())
         pump(0.020)
 

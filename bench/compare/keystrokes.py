@@ -66,13 +66,13 @@ def peer_click(mm):
     mm.hwm_every = HWM_FAST_S
     t_press, t = press_release(mm, ev)
     end = t + FIRST_BYTE_LIMIT_S
-    while mm.last_out <= t_press and mm.master >= 0:
+    while mm.last_out <= t_press and mm.open:
         if time.monotonic() > end:
             raise RunFailed(f"{mm.label}: no response to a click on {CLICKED!r}\n"
                             + mm.describe())
         pump(0.020)
     wait_rest([mm])
-    if mm.master < 0:
+    if not mm.open:
         wait_exit(mm, EXIT_LIMIT_S)
     early = sum(len(d) for tt, d in mm.chunks if t_press < tt <= t)
     if exited(mm)():

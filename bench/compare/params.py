@@ -25,9 +25,9 @@ assert len(PASTE) == 20
 BAUDS = (9600, 115200)    # slow links, at 10 bits a byte (start, 8 data, stop)
 BITS_PER_BYTE = 10        # a start bit, 8 data bits and a stop bit
 
-# How long the terminal's answers to queries are held before they are written back, in
-# ms: a far link's round trip.
-ANSWER_DELAYS_MS = (0, 25, 75, 150, 300)
+# How long a far link holds every byte each way, in ms (the round trip is twice that).
+LINK_DELAYS_MS = (0, 25, 75, 150, 300)
+SLOW_LINE_BAUD = 9600     # the slow line's speed, paced both ways at BITS_PER_BYTE a byte
 
 RECIPIENTS = ["Security Level", "Specific User", "New User", "All Users",
               "User Number", "Caller Online", "File List"]

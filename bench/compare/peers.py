@@ -4,6 +4,7 @@ of boxes that asks what ours asks in a whole run."""
 import shlex
 
 from .params import RECIPIENTS
+from .screens import WELCOME_TEXT
 
 
 class Peer:
@@ -23,6 +24,11 @@ class Peer:
         # The same seven as ours, the bar starting on the second as ours does.
         return self.list_menu("To Whom", "Pick the kind of recipient:", RECIPIENTS,
                               RECIPIENTS[1])
+
+    def msgbox(self):
+        """The welcome window's text in a message box, the peers' first box."""
+        return [self.path, "--title", "Welcome", "--msgbox", "\n".join(WELCOME_TEXT),
+                "12", "50"]
 
     def inputbox(self, title="Subject", text="Subject:"):
         return [self.path, "--title", title, "--inputbox", text, "8", "60"]

@@ -7,7 +7,9 @@ from .keystrokes import bar_moves, ours_click, peer_click, type_line
 from .paint import echo_first_byte, paint
 from .params import CLICKED, EXIT_LIMIT_S, HWM_FAST_S
 from .process import Proc, exited, screen_ready, wait_exit, wait_for, wait_rest
-from .screens import ours_list, peer_menu, row_with, welcome_complete
+from .replay import mends
+from .screens import (ours_list, peer_menu, peer_message_box, row_with,
+                      welcome_screen_complete)
 from .whole_run import whole_runs
 
 
@@ -33,12 +35,15 @@ def one_run(run, which, binary, peers, env, tmp, raw_dir, notes):
         o = new("ours", [binary]) if ours is not None else None
         boxes = {name: {} for name in peers}     # each peer's menu, inputbox and yesno
 
-        # -- Pick lists: ours from its start to the recipient kinds; the peers' menus.
+        # -- First paints: ours from its start to the recipient kinds, the peers' message
+        #    boxes. Then the pick lists: ours the recipient kinds, the peers' menus.
         if o is not None:
             ours_to_list(o, ours)
         for name, peer in peers.items():
+            res[name]["paint"] = peer_first_paint(peer, new, res[name])
+        for name, peer in peers.items():
             m = boxes[name]["menu"] = new(f"{name}-menu", peer.menu())
-            res[name]["paint"] = paint(m, lambda: peer_menu(m.screen), "the menu")
+            screen_ready(m, lambda: peer_menu(m.screen), "the menu")
         idle_over(res, o, boxes, "menu", "idle_list")
         if o is not None:
             ours_at_list(o, ours, notes)
@@ -83,13 +88,27 @@ def idle_over(res, o, boxes, box, key):
 
 
 def ours_to_list(o, r):
-    """Ours from its start, the welcome window its first paint, to the recipient kinds."""
-    r["paint"] = paint(o, lambda: welcome_complete(o.screen), "the welcome window")
+    """Ours from its start, the whole welcome screen its first paint, to the recipient
+    kinds."""
+    r["paint"] = paint(o, lambda: welcome_screen_complete(o.screen), "the welcome screen")
+    r["paint"]["mend"] = mends(o.out, r["paint"]["bytes"],
+                               o.answered[0][0] if o.answered else None)
     screen_ready(o, lambda: o.screen.has("From:"), "the From: prompt")
     for ch in "Bob":
         respond(o, ch.encode())
     respond(o, ENTER)
     screen_ready(o, lambda: ours_list(o.screen), "the To Whom: list")
+
+
+def peer_first_paint(peer, new, r):
+    """A peer's first box, a message box of the welcome window's text, from its start to
+    complete; Enter then ends it."""
+    b = new(f"{peer.name}-msgbox", peer.msgbox())
+    got = paint(b, lambda: peer_message_box(b.screen), "the message box")
+    send_and_exit(b, ENTER)
+    r["hwm"].append(hwm_entry(b))
+    b.stop()
+    return got
 
 
 def ours_at_list(o, r, notes):

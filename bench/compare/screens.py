@@ -4,12 +4,14 @@ the Terminal (s) and only looks; rows and columns are zero-based."""
 
 import re
 
-from .params import RECIPIENTS
+from .params import MESSAGE_FILE, RECIPIENTS, RUN_SUBJECT
 
 # The welcome window's lines of text, and the light shade its background is made of.
 WELCOME_TEXT = ("***  WELCOME  ***", "to", "VERIRire", "VARN's graphical front end",
                 "One message, to one user or many:", "a few questions, and VARN posts it.")
 SHADE = "\u2591"
+# The farewell's line, in the dialog shown before the program ends.
+FAREWELL = "-= Thanks for using VARN & VERIRIRE =-"
 
 
 def welcome_frame(s):
@@ -69,6 +71,15 @@ def shadow_cells(frame):
             + [(bottom + 1, c) for c in range(left + 2, right + 1)])
 
 
+def command_line_shown(s):
+    """The command line the program hands to the poster, with the file and the subject."""
+    return s.has("Command Line:", MESSAGE_FILE, RUN_SUBJECT)
+
+
+def farewell_shown(s):
+    return s.has(FAREWELL)
+
+
 def ours_first_prompt(s):
     """From: shown, with the cursor shown on its row, right of it."""
     pos, cur = s.find("From:"), s.cursor
@@ -82,6 +93,11 @@ def ours_list(s):
 
 def peer_menu(s):
     return s.has(*RECIPIENTS) and s.has("Cancel")
+
+
+def peer_message_box(s):
+    """A peer's message box of the welcome text (dialog squeezes the spaces), and its OK."""
+    return s.has("WELCOME", WELCOME_TEXT[-1]) and (s.has("OK") or s.has("Ok"))
 
 
 def peer_input_box(s, prompt):

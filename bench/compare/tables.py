@@ -2,10 +2,14 @@
 
 import statistics
 
+from .figures import Tally
+
 
 def cell(values, fmt):
     """'median (min-max)' over the runs; n/a where no run had the figure. fmt is a format
     string or a function."""
+    if isinstance(fmt, Tally):
+        return fmt.text(values), None
     vals = [v for v in values if v is not None]
     if not vals:
         return "n/a", None
@@ -38,7 +42,9 @@ def print_table(per_prog, which, table):
             texts.append(t)
             meds[name] = med
         row = [label, unit] + texts
-        if len(head) > len(row):
+        if len(head) > len(row) and isinstance(fmt, Tally):
+            row.append("")
+        elif len(head) > len(row):
             row.append(ratio(meds["ours"], [meds[n] for n in which if n != "ours"]))
         rows.append(row)
     widths = [max(len(r[i]) for r in rows + [head]) for i in range(len(head))]
@@ -62,7 +68,7 @@ def print_detail(run, name, r):
     if "paint" in r:
         p = r["paint"]
         out.append(f"  paint {p['ms']:.2f} ms (first byte at {p['first_ms']:.2f} ms),"
-                   f" {p['bytes']} B in {p['reads']} read(s)")
+                   f" {p['bytes']} B in {p['reads']} read(s){mend_text(p.get('mend'))}")
     if "down" in r:
         out.append(f"  Down {keys(r['down'])} B (last byte at {lat(r['down'])} ms);"
                    f" Up {keys(r['up'])} B (at {lat(r['up'])} ms)")
@@ -99,7 +105,9 @@ def print_detail(run, name, r):
         w = r["whole"]
         out.append(f"  whole run: first prompt after {w['first']['bytes']} B and"
                    f" {w['first']['ms']:.1f} ms; {w['bytes']} B to the exit at"
-                   f" {w['ms'] / 1000:.2f} s, {w['busy_ms'] / 1000:.2f} s of it answering")
+                   f" {w['ms'] / 1000:.2f} s, {w['busy_ms'] / 1000:.2f} s of it answering;"
+                   f" CPU {ms(w.get('cpu_ms'))} with its children, {ms(w.get('own_cpu_ms'))}"
+                   " its own")
     for h in r.get("hwm", []):
         be = "-" if h["before_exit_ms"] is None else f"{h['before_exit_ms']:.1f} ms"
         out.append(f"  {h['label']}: VmHWM {h['kib']} KiB read {be} before exit,"
@@ -107,13 +115,48 @@ def print_detail(run, name, r):
     print("\n".join(out), flush=True)
 
 
+def ms(v):
+    return "-" if v is None else f"{v:.1f} ms"
+
+
+def mend_text(m):
+    if m is None:
+        return ""
+    return (f"; after the answers {m['bytes_after']} B, {m['cells']} cell(s) of the first"
+            " frame drawn again")
+
 
 def print_delay_detail(run, name, by_delay):
-    out = [f"{run} {name}, answers held:"]
+    out = [f"{run} {name}, every byte held:"]
     for d, r in by_delay.items():
         answered = "/".join(f"{t:.1f}" for t in r["answered_ms"])
-        out.append(f"  {d} ms: text shown at {r['shows_ms']:.2f} ms, complete at"
-                   f" {r['paint_ms']:.2f} ms after {r['paint_bytes']} B in {r['paint_reads']}"
-                   f" read(s); whole run {r['run_bytes']} B; "
-                   + (f"answers written at {answered} ms" if answered else "no query asked"))
+        out.append(f"  {d} ms each way: text shown at {r['shows_ms']:.2f} ms, whole at"
+                   f" {r['whole_ms']:.2f} ms, complete at {r['paint_ms']:.2f} ms after"
+                   f" {r['paint_bytes']} B in {r['paint_reads']} read(s){mend_text(r['mend'])};"
+                   f" whole run {r['run_bytes']} B, CPU {ms(r['run_cpu_ms'])}; "
+                   + (f"answers reached it at {answered} ms" if answered else "no query asked"))
+    print("\n".join(out), flush=True)
+
+
+def print_slow_line_detail(run, r):
+    def at(key):
+        v = r.get(key)
+        return "-" if v is None else f"{v:.3f} s"
+    print(f"{run} ours on the slow line: welcome whole at {at('welcome_at_s')}, stands"
+          f" {at('welcome_s')}; command line up at {at('command_at_s')}, stands"
+          f" {at('command_s')}; farewell up at {at('farewell_at_s')}, stands"
+          f" {at('farewell_s')}; whole run {r['run_bytes']} B in {r['run_s']:.2f} s,"
+          f" CPU {ms(r.get('run_cpu_ms'))}", flush=True)
+
+
+def print_real_detail(run, name, r):
+    out = [f"{run} ours in a real {name}: first paint {r['paint_bytes']} B in"
+           f" {r['paint_reads']} read(s), complete at {r['paint_ms']:.1f} ms"
+           f"{mend_text(r.get('mend'))}; shade repeated: {'yes' if r['shade_repeated'] else 'no'};"
+           f" whole run {r['run_bytes']} B in {r['run_s']:.2f} s, CPU {ms(r.get('run_cpu_ms'))}",
+           f"  the terminal's answers at start: {r['answers_at_start']!r}"]
+    for case, (real, emulated) in r["rep_cases"].items():
+        if real != emulated:
+            out.append(f"  repeat case {case!r}: the terminal put the cursor at {real},"
+                       f" the emulated one at {emulated}")
     print("\n".join(out), flush=True)

@@ -2,13 +2,14 @@
 
 Terminal keeps what a program on the pty has drawn, as xterm would show it, for the
 harness to look at any moment; XtermScreen adds to pyte's screen the alternate screen,
-the answers to queries, bright colours and the private modes set; the filters below take
-out of the bytes what pyte's parser would get wrong. Answers go to the callable the
-Terminal was given, as soon as the query has been read; when they reach the program is
-the caller's business."""
+the answers to queries, bright colours, the private modes set and xterm's rule for the
+repeat; the filters below take out of the bytes what pyte's parser would get wrong.
+Answers go to the callable the Terminal was given, as soon as the query has been read,
+with the time the query arrived; when they reach the program is the caller's business."""
 
 import collections
 import re
+import unicodedata
 
 from .install import need_pyte
 from .params import COLS, ROWS
@@ -24,20 +25,50 @@ class XtermScreen(pyte.Screen):
     the set of private modes the program has set (cursor keys, mouse reports, paste).
     Answers are collected in `replies` for the caller to write back."""
 
-    def __init__(self, cols, rows):
+    def __init__(self, cols, rows, track_draws=False):
         self.replies = bytearray()
+        # With track_draws, every cell a character is drawn in is noted in `drawn`, as
+        # (row, column), in order, for as long as `drawn` is a list.
+        self.track_draws = track_draws
+        self.drawn = None
+        self.drawing = False
         super().__init__(cols, rows)             # calls reset()
 
     def reset(self):
         super().reset()
         self.private_modes = {7, 25}             # autowrap and a visible cursor, as xterm starts
         self.main_screen = None                  # (buffer, cursor) while the alternate one shows
-        self.last_char = " "
+        self.buffer = self.new_buffer()
+        # What a repeat (CSI n b) draws again: the graphic character just drawn, as long
+        # as nothing else came after it. xterm forgets it at any control function (a
+        # control sequence, an escape sequence, a string such as OSC, any C0 control,
+        # NUL and DEL included), and at the repeat itself.
+        self.rep_char = None
+
+    def new_buffer(self):
+        if not self.track_draws:
+            return collections.defaultdict(
+                lambda: pyte.screens.StaticDefaultDict(self.default_char))
+        return collections.defaultdict(lambda: TrackedRow(self))
 
     def draw(self, data):
-        super().draw(data)
-        if data:
-            self.last_char = data[-1]
+        self.drawing = True
+        try:
+            super().draw(data)
+        finally:
+            self.drawing = False
+        for ch in reversed(data):
+            # A combining mark joins the character before it, which stays the one repeated.
+            if not unicodedata.combining(ch):
+                self.rep_char = ch
+                break
+
+    def repeat(self, count):
+        """CSI count b: the character just drawn, count more times (0 counts as 1)."""
+        ch, self.rep_char = self.rep_char, None
+        if ch is not None:
+            self.draw(ch * max(1, count))
+        self.rep_char = None
 
     def set_mode(self, *modes, **kwargs):
         if kwargs.get("private"):
@@ -59,8 +90,7 @@ class XtermScreen(pyte.Screen):
         if on and self.main_screen is None:
             c = self.cursor
             self.main_screen = (self.buffer, (c.x, c.y, c.attrs) if with_cursor else None)
-            self.buffer = collections.defaultdict(
-                lambda: pyte.screens.StaticDefaultDict(self.default_char))
+            self.buffer = self.new_buffer()
         elif not on and self.main_screen is not None:
             self.buffer, cur = self.main_screen
             self.main_screen = None
@@ -110,27 +140,103 @@ class XtermScreen(pyte.Screen):
             self.replies += f"\x1b[{row};{col}R".encode()
 
 
+class TrackedRow(pyte.screens.StaticDefaultDict):
+    """A row of cells that notes, while its screen draws characters and keeps a list of
+    them, each cell a character goes to (on the cursor's row, where pyte draws)."""
+
+    def __init__(self, screen):
+        super().__init__(screen.default_char)
+        self.screen = screen
+
+    def __setitem__(self, x, char):
+        s = self.screen
+        if s.drawing and s.drawn is not None:
+            s.drawn.append((s.cursor.y, x))
+        super().__setitem__(x, char)
+
+
+class XtermStream(pyte.ByteStream):
+    """pyte's byte stream, telling the screen of every byte that is not plain text: any
+    such byte is (part of) a control function, which ends what a repeat may draw again."""
+
+    def feed(self, data):
+        if self.use_utf8:
+            data = self.utf8_decoder.decode(data)
+        else:
+            data = pyte.streams.pass_through_str(data)
+        # pyte.Stream.feed, with the screen told of each byte that goes to the parser.
+        screen = self.listener
+        send = self._parser.send
+        draw = screen.draw
+        match_text = self._text_pattern.match
+        taking_plain_text = self._taking_plain_text
+        length = len(data)
+        offset = 0
+        while offset < length:
+            if taking_plain_text:
+                match = match_text(data, offset)
+                if match:
+                    start, offset = match.span()
+                    draw(data[start:offset])
+                else:
+                    taking_plain_text = False
+            else:
+                screen.rep_char = None
+                taking_plain_text = send(data[offset:offset + 1])
+                offset += 1
+        self._taking_plain_text = taking_plain_text
+
+
 ALT_SCREEN_MODES = {47, 1047, 1049}
 SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"    # full screen on and off, in both TERMs' entries
-DA1_ANSWER = b"\x1b[?1;2c"                       # xterm's: a VT100 with the advanced video option
-DA2_ANSWER = b"\x1b[>41;380;0c"                  # xterm patch 380
+# xterm 379's, as Debian's xterm answers: a VT420 with its features, and patch 379.
+DA1_ANSWER = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
+DA2_ANSWER = b"\x1b[>41;379;0c"
+
+
+def xterm_colour(n):
+    """xterm's default palette entry n as it answers OSC 4 (16 colours, the 6x6x6 cube and
+    the grey ramp), or None past 255."""
+    if 0 <= n < 16:
+        rgb = XTERM_16[n]
+    elif 16 <= n < 232:
+        levels = (0, 95, 135, 175, 215, 255)
+        i = n - 16
+        rgb = (levels[i // 36], levels[i // 6 % 6], levels[i % 6])
+    elif 232 <= n < 256:
+        rgb = (8 + 10 * (n - 232),) * 3
+    else:
+        return None
+    return "rgb:" + "/".join(f"{c:02x}" * 2 for c in rgb)
+
+
+XTERM_16 = [(0x00, 0x00, 0x00), (0xcd, 0x00, 0x00), (0x00, 0xcd, 0x00), (0xcd, 0xcd, 0x00),
+            (0x00, 0x00, 0xee), (0xcd, 0x00, 0xcd), (0x00, 0xcd, 0xcd), (0xe5, 0xe5, 0xe5),
+            (0x7f, 0x7f, 0x7f), (0xff, 0x00, 0x00), (0x00, 0xff, 0x00), (0xff, 0xff, 0x00),
+            (0x5c, 0x5c, 0xff), (0xff, 0x00, 0xff), (0x00, 0xff, 0xff), (0xff, 0xff, 0xff)]
 
 # Sequences pyte's parser gets wrong or drops, taken out of the bytes before it sees them:
 # character set designation and shifts (pyte ignores them in UTF-8 mode, so dialog's
-# borders would read "lqqk"); repeat, scroll up and scroll down (not in pyte); and control
-# sequences with a marker, a colon or intermediate bytes, which pyte misreads (the final
-# byte drawn as text, CSI > 4;1 m taken as an SGR, CSI ? 4 m raising a TypeError). Of
-# these only the private modes and the erase and query sequences go on to pyte.
+# borders would read "lqqk"); repeat, scroll up and scroll down (not in pyte; xterm takes
+# the first parameter); the strings OSC, DCS, SOS, PM and APC (pyte would draw the text
+# of all but OSC, and ignores OSC 4, the palette, which is answered here); and control
+# sequences with a marker, a colon or intermediate bytes, which pyte misreads
+# (the final byte drawn as text, CSI > 4;1 m taken as an SGR, CSI ? 4 m raising a
+# TypeError). Of these only the private modes and the erase and query sequences go on to
+# pyte.
 PYTE_LACKS = re.compile(
     rb"\x1b([()])([\x20-\x7e])"
     rb"|([\x0e\x0f])"
-    rb"|\x1b\[(\d*)([bST])"
-    rb"|\x1b\[(?=[<=>?]|[0-9;]*[:\x20-\x2f])([<=>?]?)([\x30-\x3f]*)([\x20-\x2f]*)([\x40-\x7e])")
+    rb"|\x1b\[(\d*)(?:;[\d;]*)?([bST])"
+    rb"|\x1b\[(?=[<=>?]|[0-9;]*[:\x20-\x2f])([<=>?]?)([\x30-\x3f]*)([\x20-\x2f]*)([\x40-\x7e])"
+    rb"|(\x1b[]P^_X](?:[^\x1b\x07]|\x1b[^\\])*(\x1b\\|\x07))")
 PASSED_ON_PRIVATE = b"hlJKnc"    # the finals pyte takes with a ? marker
-# A sequence cut off at the end of a read, held until the rest comes.
+# A sequence cut off at the end of a read, held until the rest comes; and a string not
+# yet ended.
 CUT_OFF = re.compile(rb"\x1b(?:[()]|\[[\x30-\x3f]*[\x20-\x2f]*)?")
+OPEN_STRING = re.compile(rb"\x1b[]P^_X](?:[^\x1b\x07]|\x1b[^\\])*\x1b?\Z")
 # What may be a query: the screen is brought up to date at once, to answer in time.
-QUERY = re.compile(rb"\x1b\[[\x30-\x3f]*[\x20-\x2f]*[nc]")
+QUERY = re.compile(rb"\x1b\[[\x30-\x3f]*[\x20-\x2f]*[nc]|\x1b\]4;[^\x07\x1b]*(?:\x07|\x1b\\)")
 
 
 class Terminal:
@@ -143,9 +249,9 @@ class Terminal:
     zero-based; each line has one character per cell (a wide character's second cell is
     a space), so that a column in a line is a column on the screen."""
 
-    def __init__(self, answer, rows=ROWS, cols=COLS):
-        self.screen = XtermScreen(cols, rows)
-        self.stream = pyte.ByteStream(self.screen)
+    def __init__(self, answer, rows=ROWS, cols=COLS, track_draws=False):
+        self.screen = XtermScreen(cols, rows, track_draws)
+        self.stream = XtermStream(self.screen)
         self.answer = answer
         self.pending = collections.deque()       # (time, bytes) read, not yet shown
         self.held = b""                          # a sequence cut off at the end of a read
@@ -187,6 +293,11 @@ class Terminal:
             self.replaying = False
         return None
 
+    def feed(self, at, data):
+        """Shows bytes at once, ahead of anything still queued (for a replay of bytes
+        recorded elsewhere, whose answers nobody waits for)."""
+        self._show(at, data)
+
     def _show(self, at, data):
         self.shown_at = at
         data = self.held + data
@@ -194,6 +305,9 @@ class Terminal:
         cut = data.rfind(b"\x1b")
         if cut >= 0 and CUT_OFF.fullmatch(data, cut):
             data, self.held = data[:cut], data[cut:]
+        string = OPEN_STRING.search(data)
+        if string:
+            data, self.held = data[:string.start()], data[string.start():] + self.held
         pos = 0
         for m in PYTE_LACKS.finditer(data):
             self.stream.feed(data[pos:m.start()])
@@ -203,25 +317,40 @@ class Terminal:
         self._lines = None
         s = self.screen
         if s.replies:
-            self.answer(bytes(s.replies))
+            self.answer(bytes(s.replies), at)
             s.replies.clear()
 
     def _lacking(self, m):
         s = self.screen
-        designate, code, shift, count, edit, marker, params, inter, final = m.groups()
+        designate, code, shift, count, edit, marker, params, inter, final, string, end = \
+            m.groups()
         plain = bool(final) and not inter and b":" not in params
+        if edit == b"b":
+            s.repeat(int(count or 1))
+            return
+        s.rep_char = None                        # every other one is a control function
         if designate:
             s.define_charset(code.decode(), designate.decode())
         elif shift:
             (s.shift_out if shift == b"\x0e" else s.shift_in)()
-        elif edit == b"b":
-            s.draw(s.last_char * max(1, int(count or 1)))
         elif edit:
             self._scroll(int(count or 1), edit == b"S")
         elif marker == b"?" and plain and final in PASSED_ON_PRIVATE:
             self.stream.feed(m.group(0))
         elif marker == b">" and plain and final == b"c" and params in (b"", b"0"):
             s.replies += DA2_ANSWER
+        elif string and string.startswith(b"\x1b]4;"):
+            self._palette(string[4:-len(end)], end)
+
+    def _palette(self, body, end):
+        """OSC 4: each colour asked for ("N;?") answered as xterm does, one OSC a colour,
+        ended as the question was; colours set are not kept."""
+        fields = body.split(b";")
+        for n, query in zip(fields[::2], fields[1::2]):
+            if query == b"?" and n.isdigit():
+                rgb = xterm_colour(int(n))
+                if rgb is not None:
+                    self.screen.replies += b"\x1b]4;%s;%s%s" % (n, rgb.encode(), end)
 
     def _scroll(self, n, up):
         s = self.screen

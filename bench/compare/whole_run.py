@@ -65,7 +65,7 @@ def finish(proc, key, busy):
     status = wait_exit(proc, EXIT_LIMIT_S)
     busy.append(proc.exit_t - t)
     return {"bytes": proc.nbytes, "ms": (proc.exit_t - proc.t0) * 1000,
-            "busy_ms": sum(busy) * 1000, "status": status}
+            "busy_ms": sum(busy) * 1000, "status": status} | cpu(proc)
 
 
 def ours_whole_run(o, notes):
@@ -91,6 +91,7 @@ def ours_whole_run(o, notes):
     wait_rest([o])
     t = o.write(b"Y")
     wait_for(o, lambda: o.screen.has("Command Line:"), "the command line")
+    wait_rest([o])                       # its pause: the whole line is in
     if not o.screen.has(MESSAGE_FILE, RUN_SUBJECT):
         notes.append(f"{o.label}: the command line does not name {MESSAGE_FILE} and"
                      f" {RUN_SUBJECT!r}")
@@ -99,7 +100,14 @@ def ours_whole_run(o, notes):
     if status != 0:
         notes.append(f"{o.label}: exit status {status}")
     return {"first": first, "bytes": o.nbytes, "ms": (o.exit_t - o.t0) * 1000,
-            "busy_ms": sum(busy) * 1000}
+            "busy_ms": sum(busy) * 1000} | cpu(o)
+
+
+def cpu(proc):
+    """CPU time of a program that has ended: utime + stime of it and the children it waited
+    for, and its own time on a CPU alone (None where it could not be read)."""
+    own = proc.own_cpu_ns
+    return {"cpu_ms": proc.cpu_ms, "own_cpu_ms": None if own is None else own / 1e6}
 
 
 def peer_whole_run(peer, w, answers, notes):

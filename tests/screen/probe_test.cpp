@@ -35,14 +35,14 @@ term_found read_answers(const probe_asked& asked, const std::string& bytes) {
 TEST(probe, TheBatchAsksInOneStringAndEndsWithDeviceAttributes) {
     EXPECT_EQ(probe_queries(utf8_asked),
               "\r\xe2\x96\x91\x1b[6n" "\r\xe2\x96\x91\x1b[2b\x1b[6n"   // the glyph; again, repeated at once
-              "\rx\x1b[2b\x1b[6n" "\x1b[1;1Hx\x1b[80b\x1b[6n"   // a letter repeated, then past the row
+              "\rx\x1b[2b\x1b[6n" "\x1b[Hx\x1b[80b\x1b[6n"   // a letter repeated, then past the row
               "\x1b[?u\x1b[c");
     // Without UTF-8 the glyph is never drawn as such: its width is not asked.
-    EXPECT_EQ(probe_queries(plain_asked), "\rx\x1b[2b\x1b[6n\x1b[1;1Hx\x1b[132b\x1b[6n\x1b[?u\x1b[c");
+    EXPECT_EQ(probe_queries(plain_asked), "\rx\x1b[2b\x1b[6n\x1b[Hx\x1b[132b\x1b[6n\x1b[?u\x1b[c");
     // The palette after the cursor reports: what a terminal without OSC 4 shows of it
     // moves no cursor that is asked about.
     const std::string q = probe_queries(palette_asked);
-    EXPECT_EQ(q.substr(0, q.find("\x1b]")), "\rx\x1b[2b\x1b[6n\x1b[1;1Hx\x1b[80b\x1b[6n");
+    EXPECT_EQ(q.substr(0, q.find("\x1b]")), "\rx\x1b[2b\x1b[6n\x1b[Hx\x1b[80b\x1b[6n");
     EXPECT_EQ(q.substr(q.find("\x1b]")), "\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\\x1b]4;2;?\x1b\\\x1b]4;3;?\x1b\\"
                                         "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
                                         "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"

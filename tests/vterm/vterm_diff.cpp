@@ -798,7 +798,6 @@ void new_size(run& r) {
     r.ops.push_back("terminal now " + place_text(r.place));
 }
 
-// One change, by weight; a full frame (after a program or a resize) now and then.
 // The writer's caps as the terminal's answers make them.
 frame_caps answered_caps(const run& r) {
     frame_caps c = r.caps;
@@ -818,6 +817,7 @@ void answers_come(run& r) {
     r.ops.push_back(disproved ? "the answers come: a repeat that went out does not work" : "the answers come");
 }
 
+// One change, by weight; a full frame (after a program or a resize) now and then.
 void change(run& r) {
     static const struct { void (*op)(run&); int weight; } ops[] = {
         {answers_come, 1}, {shade_back, 3},

@@ -63,7 +63,7 @@ constexpr probe_query queries[] = {
     // A letter at the top left and a repeat of the width: past the last column, the
     // cursor stands after the first cell of the next row.
     {asked_when::always, [](const probe_asked& a, std::string& q) {
-         q += "\x1b[1;1Hx\x1b[" + std::to_string(std::max(a.cols, 1)) + "b\x1b[6n";
+         q += "\x1b[Hx\x1b[" + std::to_string(std::max(a.cols, 1)) + "b\x1b[6n";
      },
      answer_kind::cursor_position,
      [](const probe_answer& ans, term_found& f) {
