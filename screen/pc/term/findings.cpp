@@ -31,11 +31,21 @@ term_drawn told{};             // how the screen is drawn now
 const char* term_name = nullptr;
 bool family = false, colour_term = false, mouse = false;
 
+// The caps as the description gives them, for glyphs in UTF-8 or not: read again only
+// when that changes.
+frame_caps base{};
+std::string base_enacs;
+int base_utf8 = -1;
+
 // The caps and mode strings for a screen drawn as d, given to the display.
 void draw_as(const term_drawn& d, findings_repaint repaint) {
-    frame_caps c;
-    std::string enacs;
-    caps_read(c, known.utf8 && !d.wide, term_name, family, colour_term, enacs);
+    const bool utf8 = known.utf8 && !d.wide;
+    if (base_utf8 != static_cast<int>(utf8)) {
+        caps_read(base, utf8, term_name, family, colour_term, base_enacs);
+        base_utf8 = utf8;
+    }
+    frame_caps c = base;
+    const std::string& enacs = base_enacs;
     c.rep_ascii = d.rep_ascii;
     c.rep_glyph = d.rep_glyph;
     c.rep_wraps = d.rep_wraps;
@@ -82,6 +92,7 @@ probe_asked findings_asked(const findings_known& k, int cols, char32_t fill_glyp
 void findings_start(const findings_known& k, const char* term, bool family_env, bool colorterm,
                     bool mouse_can) {
     known = k;
+    base_utf8 = -1;
     term_name = term;
     family = family_env;
     colour_term = colorterm;
