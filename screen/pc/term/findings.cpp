@@ -24,7 +24,7 @@ bool pc_colours_wanted(const findings_known& k, const term_found& f) {
     return contrast_kept(f.palette, k.attrs, k.nattrs, nullptr) < far_contrast_kept;
 }
 
-// ---- Applying it -----------------------------------------------------------------------
+// ---- Applying it: what is known, and how the screen is drawn now ----------------------
 
 findings_known known{};
 term_drawn told{};             // how the screen is drawn now
@@ -45,12 +45,11 @@ void draw_as(const term_drawn& d, findings_repaint repaint) {
         base_utf8 = utf8;
     }
     frame_caps c = base;
-    const std::string& enacs = base_enacs;
     c.rep_ascii = d.rep_ascii;
     c.rep_glyph = d.rep_glyph;
     c.rep_wraps = d.rep_wraps;
     if (d.pc_colours) caps_use_rgb(c, pc_palette, known.values == takes_direct);
-    output_set_modes(c, enacs, d.keyboard_protocol, mouse);
+    output_set_modes(c, base_enacs, d.keyboard_protocol, mouse);
     display_set_caps(c, repaint);
 }
 
