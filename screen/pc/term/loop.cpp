@@ -22,6 +22,10 @@ constexpr int longest_poll_ms = 3600000;
 
 uint64_t start_mono_ms = 0, midnight_ms = 0;
 uint64_t bytes_at_last_show = 0;   // what the frames had sent when the terminal last showed it
+// Input was delivered by a pump since the last wait: the caller may not have looked at
+// it yet (a mouse status pumps keys in too), so the next wait returns at once rather
+// than sleep with a key waiting.
+bool pumped = false;
 
 // The answers to the start's queries moved on: acted on. true when they did.
 bool take_news() { return findings_take_news(mono_ms()); }
@@ -90,16 +94,20 @@ void loop_pump() {
     service_session();
     pollfd fd{session_input_fd(), POLLIN, 0};
     while (poll(&fd, 1, 0) > 0 && fd.revents != 0) {
-        input_read();
+        if (input_read()) pumped = true;
         fd.revents = 0;
     }
-    console_mouse_read();
-    input_expire();
+    if (console_mouse_read()) pumped = true;
+    if (input_expire()) pumped = true;
     take_news();
 }
 
 bool loop_wait(uint64_t until_ms) {
     present();
+    if (pumped) {
+        pumped = false;
+        return true;
+    }
     return wait_for(until_ms);
 }
 
