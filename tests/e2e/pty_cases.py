@@ -1124,6 +1124,21 @@ def case_pause_from_shown():
     run.ended()
 
 
+def case_clean_after_signal():
+    """Under GNU screen, whose default keeps no alternate screen, an end by a signal
+    leaves the screen as clean as a normal end does: nothing of the dialog stays for the
+    shell's prompt to be drawn over. The harness's screen, like screen's, has no
+    alternate one."""
+    for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+        run = start("clean-" + sig.name, env={"TERM": "screen", "STY": "4242.pts-0.host"})
+        shown = run.wait_text("One message")
+        signal_to(run, sig)
+        ended = run.ended()
+        left = [l for l in run.screen().display if l.strip()]
+        check("clean after %s under GNU screen: nothing of the dialog is left" % sig.name,
+              shown and ended and not left, "shown %s, ended %s, left on screen: %r" % (shown, ended, left[:3]))
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1190,6 +1205,7 @@ CASES = {
     "surround": case_surround,
     "held": case_held_answers,
     "pause": case_pause_from_shown,
+    "clean": case_clean_after_signal,
 }
 
 

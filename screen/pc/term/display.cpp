@@ -27,20 +27,55 @@ int presented_row = -1, presented_col = -1;
 bool presented_valid = false;
 uint64_t bytes_sent = 0;
 
+// The notice's lines, each centred, the block in the middle of the terminal.
 void draw_notice(std::string& s) {
-    char text[96];
-    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d now).",
-                  pc_cols, min_rows, place.cols, place.rows);
-    const int len = static_cast<int>(std::strlen(text));
-    const int col = len < place.cols ? (place.cols - len) / 2 : 0;
+    const std::vector<std::string> lines = display_notice_lines(pc_cols, min_rows, place.cols, place.rows);
     s += caps.sgr0;
     s += caps.clear;
-    s += caps.cup(place.rows / 2, col);
-    s.append(text, static_cast<std::size_t>(std::min(len, place.cols - col)));
+    const int top = (place.rows - static_cast<int>(lines.size())) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int len = static_cast<int>(lines[i].size());
+        s += caps.cup(top + static_cast<int>(i), (place.cols - len) / 2);
+        s += lines[i];
+    }
     s += caps.civis;
 }
 
 }  // namespace
+
+std::vector<std::string> display_notice_lines(int need_cols, int need_rows, int cols, int rows) {
+    std::vector<std::string> lines;
+    if (cols <= 0 || rows <= 0) return lines;
+    char text[96];
+    if (cols < notice_wraps_from) {
+        std::snprintf(text, sizeof text, "Need %dx%d", need_cols, need_rows);
+        std::string line = text;
+        if (static_cast<int>(line.size()) > cols) line.erase(0, 5);   // "WxH" alone
+        if (static_cast<int>(line.size()) <= cols) lines.push_back(line);
+        return lines;
+    }
+    std::snprintf(text, sizeof text, "Please make the terminal at least %dx%d (it is %dx%d now).",
+                  need_cols, need_rows, cols, rows);
+    std::string line;
+    const char* p = text;
+    while (*p != '\0') {
+        const char* end = std::strchr(p, ' ');
+        if (end == nullptr) end = p + std::strlen(p);
+        std::string word(p, end);
+        p = *end == ' ' ? end + 1 : end;
+        while (static_cast<int>(word.size()) > cols) {   // longer than a line: cut
+            if (!line.empty()) lines.push_back(line), line.clear();
+            lines.push_back(word.substr(0, static_cast<std::size_t>(cols)));
+            word.erase(0, static_cast<std::size_t>(cols));
+        }
+        if (word.empty()) continue;
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > cols) lines.push_back(line), line.clear();
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+    return lines;
+}
 
 void display_init(int rows_needed) noexcept { min_rows = std::clamp(rows_needed, 1, pc_rows); }
 

@@ -10,6 +10,10 @@
 #include "screen/pc/term/findings.h"
 #include "screen/pc/term/frame.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace vr {
 
 struct term_place {
@@ -41,5 +45,12 @@ void display_present();
 void display_resized();
 // How many bytes the frames have sent so far.
 uint64_t display_bytes_sent() noexcept;
+
+// The too-small notice for a terminal of cols x rows that needs need_cols x need_rows, as
+// the lines it shows: the words wrapped to fit where it is at least notice_wraps_from
+// columns wide, a short "Need WxH" (or "WxH") below that, as many lines as there are
+// rows; no line longer than cols. Pure.
+constexpr int notice_wraps_from = 20;
+std::vector<std::string> display_notice_lines(int need_cols, int need_rows, int cols, int rows);
 
 }  // namespace vr

@@ -49,7 +49,7 @@ void draw_as(const term_drawn& d, findings_repaint repaint) {
     c.rep_glyph = d.rep_glyph;
     c.rep_wraps = d.rep_wraps;
     if (d.pc_colours) caps_use_rgb(c, pc_palette, known.values == takes_direct);
-    output_set_modes(c, base_enacs, d.keyboard_protocol, mouse);
+    output_set_modes(c, base_enacs, d.keyboard_protocol, mouse, known.clear_on_leave);
     display_set_caps(c, repaint);
 }
 

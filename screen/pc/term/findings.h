@@ -37,6 +37,7 @@ struct findings_known {
     const uint8_t* attrs;       // the attributes the screens draw in
     std::size_t nattrs;
     std::string enacs;          // what makes the line-drawing set available ("" for none)
+    bool clear_on_leave;        // its full-screen mode may do nothing (GNU screen)
 };
 
 // How the screen is drawn, as far as the answers decide it.

@@ -27,7 +27,7 @@ bool mouse_sent = false;   // the terminal has been told to report
 // keys and keypad in their normal modes (the decoder reads both forms anyway), and
 // bracketed paste on. The line-drawing set is made available separately (enacs).
 void output_set_modes(const frame_caps& caps, const std::string& enacs, bool keyboard_protocol,
-                      bool can) {
+                      bool can, bool clear_on_leave) {
     mouse_can = can;
     modes.smcup = ti_str("smcup");
     modes.rmcup = ti_str("rmcup");
@@ -50,7 +50,8 @@ void output_set_modes(const frame_caps& caps, const std::string& enacs, bool key
                      (ti_flag("am") ? ti_str("smam") : ti_str("rmam"));
         modes.off.clear();
     }
-    modes.leave = caps.sgr0 + caps.cnorm + modes.rmcup;
+    const bool clears = clear_on_leave && modes.rmcup != caps.clear;
+    modes.leave = caps.sgr0 + caps.cnorm + (clears ? caps.clear : std::string()) + modes.rmcup;
     std::string reset = cancel_text;   // a sequence a crash cut short ends here
     if (mouse_can) reset += mouse_off_text;
     reset += modes.off + modes.leave;

@@ -28,8 +28,10 @@ struct term_modes {
 // description), with the keyboard protocol pushed while we hold the terminal when the
 // terminal speaks it, and the crash path's reset string (session_set_reset) from them.
 // mouse_can: the terminal can report the mouse, so reporting may be switched on.
+// clear_on_leave: the full-screen mode may do nothing (GNU screen keeps no alternate
+// screen unless told to), so leaving clears the screen first, on every way out.
 void output_set_modes(const frame_caps& caps, const std::string& enacs, bool keyboard_protocol,
-                      bool mouse_can);
+                      bool mouse_can, bool clear_on_leave);
 const term_modes& output_modes() noexcept;
 
 // Sends s in full. false when it went out only in part: a hard error, or (with

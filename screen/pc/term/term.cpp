@@ -143,6 +143,10 @@ findings_known known_before_answers(const term_screen& screen, bool utf8) {
     k.attrs = screen.attrs;
     k.nattrs = screen.nattrs;
     k.enacs = ti_str("enacs");
+    // GNU screen keeps no alternate screen unless its altscreen is set, whatever the
+    // description says: inside it (and not in tmux, which also names itself screen),
+    // leaving clears the dialog away.
+    k.clear_on_leave = env_set("STY") || (term_is("screen") && !env_set("TMUX"));
     return k;
 }
 
