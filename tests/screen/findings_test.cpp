@@ -1,6 +1,7 @@
 #include "frontend/veririre.h"
 #include "screen/pc/term/findings.h"
 #include "screen/pc/term/term.h"
+#include "tests/screen/themes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 
 namespace vr::test {
 namespace {
-
-constexpr uint32_t xterm_theme[16] = {0x000000, 0xcd0000, 0x00cd00, 0xcdcd00, 0x0000ee, 0xcd00cd,
-                                      0x00cdcd, 0xe5e5e5, 0x7f7f7f, 0xff0000, 0x00ff00, 0xffff00,
-                                      0x5c5cff, 0xff00ff, 0x00ffff, 0xffffff};
-constexpr uint32_t dark_theme[16] = {0x1d1f21, 0xcc6666, 0xb5bd68, 0xf0c674, 0x81a2be, 0xb294bb,
-                                     0x8abeb7, 0xc5c8c6, 0x666666, 0xd54e53, 0xb9ca4a, 0xe7c547,
-                                     0x7aa6da, 0xc397d8, 0x70c0b1, 0xeaeaea};
 
 // xterm as its description and the locale say before it answers: UTF-8, a repeat in
 // its description, 256 colours, the colours left to the terminal.
@@ -66,35 +60,35 @@ TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
         term_found f;
         term_drawn want;
         const char* send;
-        findings_repaint repaint;
+        display_repaint repaint;
     } cases[] = {
         {"xterm: the repeats are confirmed, nothing goes again", k, xterm_found(),
-         {false, true, true, true, false, false}, "", findings_repaint::none},
+         {false, true, true, true, false, false}, "", display_repaint::none},
         {"no repeats: all again, where one went out", k,
          [] { auto f = xterm_found(); f.rep_ascii = f.rep_glyph = f.rep_wraps = false; return f; }(),
-         {false, false, false, false, false, false}, "", findings_repaint::if_repeats_failed},
+         {false, false, false, false, false, false}, "", display_repaint::if_repeats_failed},
         {"letters repeated, not the glyph (tmux): all again, where the glyph went out repeated", k,
          [] { auto f = xterm_found(); f.rep_glyph = false; return f; }(),
-         {false, true, false, true, false, false}, "", findings_repaint::if_repeats_failed},
+         {false, true, false, true, false, false}, "", display_repaint::if_repeats_failed},
         {"the glyph two cells wide: all again in the line-drawing set", k,
          [] { auto f = xterm_found(); f.glyph_width = 2; return f; }(),
-         {true, true, false, true, false, false}, "\x1b(B\x1b)0", findings_repaint::all},
+         {true, true, false, true, false, false}, "\x1b(B\x1b)0", display_repaint::all},
         {"the keyboard protocol: pushed, nothing goes again", k,
          [] { auto f = xterm_found(); f.keyboard_protocol = true; return f; }(),
-         {false, true, true, true, true, false}, "\x1b[>1u", findings_repaint::none},
+         {false, true, true, true, true, false}, "\x1b[>1u", display_repaint::none},
         {"a far palette: all again in the PC's colours", k,
-         [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette); return f; }(),
-         {false, true, true, true, false, true}, "", findings_repaint::all},
+         [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette); return f; }(),
+         {false, true, true, true, false, true}, "", display_repaint::all},
         {"a far palette, the colours left to the terminal by hand",
          [] { auto kk = xterm_known(); kk.colours = colours_terminal; return kk; }(),
-         [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette); return f; }(),
-         {false, true, true, true, false, false}, "", findings_repaint::none},
+         [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette); return f; }(),
+         {false, true, true, true, false, false}, "", display_repaint::none},
         {"a far palette of which a colour drawn never came", k,
-         [] { auto f = xterm_found(); std::copy(std::begin(dark_theme), std::end(dark_theme), f.palette);
+         [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette);
               f.palette_known = 0xFFFF & ~(1u << 4); return f; }(),
-         {false, true, true, true, false, false}, "", findings_repaint::none},
+         {false, true, true, true, false, false}, "", display_repaint::none},
         {"nothing answered: no repeats", k, term_found{1, false, false, false, false, false, {}, 0},
-         {false, false, false, false, false, false}, "", findings_repaint::if_repeats_failed},
+         {false, false, false, false, false, false}, "", display_repaint::if_repeats_failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +106,7 @@ TEST(findings, LaterAnswersOverSettledRepeatsSendNothingAgain) {
     const term_drawn settled = findings_next(k, findings_first(k), term_found{1, false, false, false, false, false, {}, 0}).drawn;
     const findings_step s = findings_next(k, settled, xterm_found());
     EXPECT_EQ(s.drawn, (term_drawn{false, true, true, true, false, false}));
-    EXPECT_EQ(s.repaint, findings_repaint::none);
+    EXPECT_EQ(s.repaint, display_repaint::none);
     EXPECT_EQ(s.send, "");
 }
 

@@ -81,11 +81,11 @@ void display_init(int rows_needed) noexcept { min_rows = std::clamp(rows_needed,
 
 const frame_caps& display_caps() noexcept { return caps; }
 
-void display_set_caps(const frame_caps& c, findings_repaint repaint) {
+void display_set_caps(const frame_caps& c, display_repaint repaint) {
     caps = c;
     presented_valid = false;
-    if (repaint == findings_repaint::all ||
-        (repaint == findings_repaint::if_repeats_failed && !frame_repeats_hold(frame, caps)))
+    if (repaint == display_repaint::all ||
+        (repaint == display_repaint::if_repeats_failed && !frame_repeats_hold(frame, caps)))
         display_forget();
 }
 const term_place& display_place() noexcept { return place; }

@@ -7,7 +7,6 @@
 // session is active (the terminal in our modes); the frame writer keeps what it shows.
 #pragma once
 
-#include "screen/pc/term/findings.h"
 #include "screen/pc/term/frame.h"
 
 #include <cstdint>
@@ -27,9 +26,13 @@ struct term_place {
 void display_init(int rows_needed) noexcept;
 // How cells are drawn, for the frame writer, the notice and the clear.
 const frame_caps& display_caps() noexcept;
+// What goes out again when the caps change: nothing; everything, where a repeat went out
+// that the new caps say the terminal does not honour (frame_repeats_hold); or everything.
+enum class display_repaint { none, if_repeats_failed, all };
+
 // Cells are drawn as c says from the next frame on; what the terminal shows is sent
 // again as repaint says.
-void display_set_caps(const frame_caps& c, findings_repaint repaint);
+void display_set_caps(const frame_caps& c, display_repaint repaint);
 const term_place& display_place() noexcept;
 
 // Reads the terminal's size again and places the screen on it.

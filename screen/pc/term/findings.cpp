@@ -12,8 +12,6 @@ namespace vr {
 
 namespace {
 
-constexpr const char* keyboard_push = "\x1b[>1u";
-
 // Whether the screens go out in the PC's own colours: as set, or, left to the terminal,
 // where its colours that the screens draw in all came and are far from the PC's.
 bool pc_colours_wanted(const findings_known& k, const term_found& f) {
@@ -38,7 +36,7 @@ std::string base_enacs;
 int base_utf8 = -1;
 
 // The caps and mode strings for a screen drawn as d, given to the display.
-void draw_as(const term_drawn& d, findings_repaint repaint) {
+void draw_as(const term_drawn& d, display_repaint repaint) {
     const bool utf8 = known.utf8 && !d.wide;
     if (base_utf8 != static_cast<int>(utf8)) {
         caps_read(base, utf8, term_name, family, colour_term, base_enacs);
@@ -72,11 +70,11 @@ findings_step findings_next(const findings_known& k, const term_drawn& now, cons
     d.keyboard_protocol = f.keyboard_protocol;
     d.pc_colours = pc_colours_wanted(k, f);
     if (d.wide && !now.wide) s.send += k.enacs;
-    if (d.keyboard_protocol && !now.keyboard_protocol) s.send += keyboard_push;
+    if (d.keyboard_protocol && !now.keyboard_protocol) s.send += keyboard_protocol_push;
     if (d.wide != now.wide || d.pc_colours != now.pc_colours)
-        s.repaint = findings_repaint::all;
+        s.repaint = display_repaint::all;
     else if ((now.rep_ascii && !d.rep_ascii) || (now.rep_glyph && !d.rep_glyph) || (now.rep_wraps && !d.rep_wraps))
-        s.repaint = findings_repaint::if_repeats_failed;
+        s.repaint = display_repaint::if_repeats_failed;
     return s;
 }
 
@@ -97,7 +95,7 @@ void findings_start(const findings_known& k, const char* term, bool family_env, 
     colour_term = colorterm;
     mouse = mouse_can;
     told = findings_first(k);
-    draw_as(told, findings_repaint::all);
+    draw_as(told, display_repaint::all);
 }
 
 void findings_ask(int cols, char32_t fill_glyph) {

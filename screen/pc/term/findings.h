@@ -16,6 +16,7 @@
 // calls it each time the answers move on.
 #pragma once
 
+#include "screen/pc/term/display.h"
 #include "screen/pc/term/probe.h"
 
 #include <cstddef>
@@ -49,14 +50,10 @@ struct term_drawn {
     bool operator==(const term_drawn&) const = default;
 };
 
-// What goes out again: nothing; everything, where a repeat went out that the answers
-// say the terminal does not honour (frame_repeats_hold); or everything.
-enum class findings_repaint { none, if_repeats_failed, all };
-
 struct findings_step {
     term_drawn drawn;           // how the screen is drawn from now on
     std::string send;           // what the terminal is told now, while it is ours
-    findings_repaint repaint;   // what goes out again with the next frame
+    display_repaint repaint;    // what goes out again with the next frame
 };
 
 // How the first frame is drawn, before any answer. Pure.

@@ -50,6 +50,15 @@ int esc_delay_from_env() {
     return (*end == '\0' && v >= 0 && v <= max_esc_delay_ms) ? static_cast<int>(v) : default_esc_delay_ms;
 }
 
+// A reply to its owner: a cursor report the start's batch still waits for is the
+// batch's, a later one the answer to a pause's report (shown.h); the rest the batch's.
+void take_reply(const term_event& e, uint64_t now) {
+    if (e.code == reply_position && !probe_takes_position(now))
+        shown_reply();
+    else
+        probe_reply(e, now);
+}
+
 void deliver_mouse(const term_event& e, const term_place& p) {
     const int row = std::clamp(e.row - p.top, 0, p.vis_rows - 1);
     const int col = std::clamp(e.col - p.left, 0, pc_cols - 1);
@@ -84,10 +93,7 @@ bool input_deliver() {
     const uint64_t now = mono_ms();
     for (const term_event& e : events) {
         if (e.kind == term_event::reply) {
-            if (e.code == reply_position && !probe_takes_position(now))
-                shown_reply();
-            else
-                probe_reply(e, now);
+            take_reply(e, now);
             continue;
         }
         if (e.kind == term_event::key) {
@@ -134,11 +140,7 @@ void input_drain(int ms) {
         bool answered = false;
         for (const term_event& e : events) {
             if (e.kind != term_event::reply) continue;   // typed now, it would go nowhere
-            if (e.code == reply_position && !probe_takes_position(mono_ms())) {
-                shown_reply();
-                continue;
-            }
-            probe_reply(e, mono_ms());
+            take_reply(e, mono_ms());
             answered = answered || e.code == reply_attributes;
         }
         events.clear();

@@ -81,6 +81,28 @@ bool wait_for(uint64_t until, bool (*still)() = nullptr) {
     }
 }
 
+// The monotonic clock's time as the PC's.
+uint64_t local_of(uint64_t mono) { return mono - start_mono_ms + midnight_ms; }
+
+constexpr int drain_poll_ms = 10;
+
+bool still_unshown() { return shown_waiting(mono_ms()); }
+
+// Until the terminal has shown what was sent (shown.h), reading input meanwhile: its
+// answer to a report asked now, or else the driver's queue gone out.
+void wait_until_shown() {
+    if (!session_active()) return;
+    const uint64_t sent = display_bytes_sent();
+    const bool asked = shown_ask(sent - std::min(sent, bytes_at_last_show), mono_ms());
+    while (still_unshown()) wait_for(local_of(shown_bound_ms()), still_unshown);
+    if (!asked || !shown_answered()) {
+        const uint64_t bound = mono_ms() + shown_drain_ms;
+        while (shown_unsent() > 0 && mono_ms() < bound)
+            wait_for(local_of(std::min(bound, mono_ms() + drain_poll_ms)));
+    }
+    bytes_at_last_show = display_bytes_sent();
+}
+
 }  // namespace
 
 void loop_init() noexcept {
@@ -110,33 +132,6 @@ bool loop_wait(uint64_t until_ms) {
     }
     return wait_for(until_ms);
 }
-
-namespace {
-
-// The monotonic clock's time as the PC's.
-uint64_t local_of(uint64_t mono) { return mono - start_mono_ms + midnight_ms; }
-
-constexpr int drain_poll_ms = 10;
-
-// Until the terminal has shown what was sent (shown.h), reading input meanwhile.
-void wait_until_shown() {
-    const uint64_t sent = display_bytes_sent();
-    if (!session_active()) return;
-    if (shown_ask(sent - std::min(sent, bytes_at_last_show), mono_ms())) {
-        const uint64_t bound = shown_bound_ms();
-        while (shown_waiting(mono_ms())) wait_for(local_of(bound), [] { return shown_waiting(mono_ms()); });
-        if (!shown_waiting(mono_ms()) && mono_ms() < bound) {
-            bytes_at_last_show = display_bytes_sent();
-            return;   // answered
-        }
-    }
-    // Not asked, or not answered: once the driver has sent what it holds.
-    const uint64_t bound = mono_ms() + 3000;
-    while (shown_unsent() > 0 && mono_ms() < bound) wait_for(local_of(std::min(bound, mono_ms() + drain_poll_ms)));
-    bytes_at_last_show = display_bytes_sent();
-}
-
-}  // namespace
 
 void loop_sleep(unsigned seconds) {
     present();

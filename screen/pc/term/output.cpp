@@ -42,7 +42,7 @@ void output_set_modes(const frame_caps& caps, const std::string& enacs, bool key
         modes.ours += "\x1b[?1l\x1b>\x1b[?2004h";
         modes.off = "\x1b[?2004l";
         if (keyboard_protocol) {   // Esc as CSI 27 u: no wait to tell it from a key's start
-            modes.ours += "\x1b[>1u";
+            modes.ours += keyboard_protocol_push;
             modes.off += "\x1b[<u";
         }
     } else {

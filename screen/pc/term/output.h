@@ -15,6 +15,10 @@
 
 namespace vr {
 
+// Pushes the keyboard protocol's flags 1 (Esc and the signal keys as CSI u), while we
+// hold the terminal; the way out pops them.
+constexpr const char* keyboard_protocol_push = "\x1b[>1u";
+
 struct term_modes {
     std::string smcup, rmcup;   // full-screen mode on and off (rmcup clears where none)
     std::string enacs;          // makes the line-drawing set available; "" in UTF-8

@@ -13,7 +13,7 @@ namespace vr {
 
 namespace {
 
-constexpr int least_bound_ms = 3000;
+constexpr int least_bound_ms = shown_drain_ms;
 constexpr int most_bound_ms = 30000;
 
 int outstanding = 0;          // reports asked and not answered
@@ -51,6 +51,7 @@ bool shown_ask(uint64_t bytes, uint64_t now_ms) {
 }
 
 bool shown_waiting(uint64_t now_ms) noexcept { return outstanding > 0 && now_ms < bound; }
+bool shown_answered() noexcept { return outstanding == 0; }
 uint64_t shown_bound_ms() noexcept { return bound; }
 
 void shown_reply() noexcept {

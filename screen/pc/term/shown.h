@@ -19,8 +19,12 @@ namespace vr {
 bool shown_ask(uint64_t bytes, uint64_t now_ms);
 // The answer is still awaited, within its bound.
 bool shown_waiting(uint64_t now_ms) noexcept;
+// Every report asked was answered.
+bool shown_answered() noexcept;
 // When the wait for the answer ends, answered or not.
 uint64_t shown_bound_ms() noexcept;
+// How long the wait for the driver's queue to empty may take, where no answer came.
+constexpr int shown_drain_ms = 3000;
 // A cursor position report that is not the start's: the answer.
 void shown_reply() noexcept;
 // Bytes the driver still holds for the terminal, 0 when it cannot tell.
