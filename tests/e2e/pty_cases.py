@@ -44,6 +44,7 @@ HERE = os.path.abspath(__file__)
 SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"
 TITLE_BACK = b"\x1b[23;0;0t"                 # the rest of xterm's rmcup: its title back
 DA_QUERY = b"\x1b[c"
+CLEAR = b"\x1b[2J"                             # the clear that starts a full repaint
 XTERM_DA = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"   # what xterm answers it
 WAIT = 20.0                                   # seconds: the bound of a wait for what must come
 
@@ -598,7 +599,9 @@ def case_signal_burst():
     want_row, want_col = row0 + 3, col0 + 10
 
     def line():
-        scr = run.screen()
+        # From the last full repaint on: the burst's megabytes before it would take
+        # seconds to feed through pyte at every look.
+        scr = run.screen(max(run.output().rfind(CLEAR), 0))
         return scr.display[want_row] if want_row < len(scr.display) else ""
     placed = poll(lambda: line()[want_col:want_col + 5] == "From:", every=0.1)
     # Done with the burst once it has been still a while; then 2 s in which it must stay so.
@@ -987,7 +990,6 @@ def case_protocol_signals():
               "stopped %s, taken back %s, ended %s with %s" % (stopped, back, ended, run.status))
 
 
-CLEAR = b"\x1b[2J"
 SHADE_REPEAT = re.compile(rb"\xe2\x96\x91\x1b\[\d+b")
 
 
