@@ -1141,6 +1141,38 @@ def case_clean_after_signal():
               shown and ended and not left, "shown %s, ended %s, left on screen: %r" % (shown, ended, left[:3]))
 
 
+def case_esc_in_gnu_screen():
+    """Inside a real GNU screen one Esc closes the To Whom list. Screen holds a lone Esc
+    until the next byte once a program in it has asked for mouse reports, so the program
+    asks for none there: screen never tells the terminal to report the mouse."""
+    if not shutil.which("screen"):
+        return check("esc in GNU screen", False, "screen is not installed")
+    def setup(run):
+        stand_ins(run)
+        screens = os.path.join(run.dir, "screens")
+        os.makedirs(screens, mode=0o700, exist_ok=True)
+        write_script(os.path.join(run.dir, "screenrc"), "startup_message off\n")
+    run = Run("gnu-screen", ["/usr/bin/screen", "-q", "-c", "screenrc", "-S", "veririre-e2e", PROGRAM],
+              setup=setup, env={"SCREENDIR": os.path.join(work(), "gnu-screen", "screens")})
+    asked = run.wait_text("From:")
+    if asked:
+        run.send(b"john\r")
+    listed = asked and run.wait_text("Security Level")
+    if listed:
+        time.sleep(0.5)                          # the list waits for its key
+        sent = time.monotonic()
+        run.send(b"\x1b")
+    closed = listed and poll(lambda: "Subject:" in run.text(), timeout=3)
+    took = time.monotonic() - sent if listed else 0
+    reporting = b"\x1b[?1000h" in run.output() or b"\x1b[?1003h" in run.output()
+    check("one Esc closes a list inside GNU screen, which is never asked to report the mouse",
+          closed and not reporting,
+          "From: %s, list %s, closed %s (%.2f s), mouse reporting asked %s:\n%s"
+          % (asked, listed, closed, took, reporting, run.text()))
+    signal_to(run, signal.SIGTERM)
+    run.ended()
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1208,6 +1240,7 @@ CASES = {
     "held": case_held_answers,
     "pause": case_pause_from_shown,
     "clean": case_clean_after_signal,
+    "gnu-screen": case_esc_in_gnu_screen,
 }
 
 

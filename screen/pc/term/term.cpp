@@ -100,10 +100,16 @@ bool env_set(const char* name) {
     return v != nullptr && *v != '\0';
 }
 
+// GNU screen sets STY in what runs in it; tmux also names itself screen, but sets TMUX.
+bool inside_gnu_screen() { return env_set("STY") || (term_is("screen") && !env_set("TMUX")); }
+
 // The Linux console reports nothing without a pointer daemon, whatever its description
-// says; other terminals say so in terminfo, or are of a family known to report.
+// says; other terminals say so in terminfo, or are of a family known to report. Inside
+// GNU screen the mouse is left alone: once a program there asks for reports (modes 9,
+// 1000, 1002 or 1003), screen holds a lone Esc until the next byte comes, so Esc would
+// act only with the key after it.
 bool terminal_reports_mouse() {
-    if (term_is("linux")) return false;
+    if (term_is("linux") || inside_gnu_screen()) return false;
     if (!ti_str("kmous").empty() || std::getenv("VTE_VERSION") != nullptr) return true;
     for (const char* family : {"xterm", "tmux", "screen", "rxvt", "vte", "gnome", "konsole",
                                "alacritty", "kitty", "foot", "wezterm"})
@@ -144,9 +150,8 @@ findings_known known_before_answers(const term_screen& screen, bool utf8) {
     k.nattrs = screen.nattrs;
     k.enacs = ti_str("enacs");
     // GNU screen keeps no alternate screen unless its altscreen is set, whatever the
-    // description says: inside it (and not in tmux, which also names itself screen),
-    // leaving clears the dialog away.
-    k.clear_on_leave = env_set("STY") || (term_is("screen") && !env_set("TMUX"));
+    // description says: inside it leaving clears the dialog away.
+    k.clear_on_leave = inside_gnu_screen();
     return k;
 }
 
