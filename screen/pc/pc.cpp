@@ -172,5 +172,6 @@ void pc_exit(int code) noexcept { be->exit(code); }
 
 bool pc_mouse_backend_present() noexcept { return be->mouse_reset(); }
 void pc_mouse_backend_pump() noexcept { be->pump(); }
+bool pc_mouse_backend_draws_pointer() noexcept { return be->draws_pointer(); }
 
 }  // namespace vr

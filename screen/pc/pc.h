@@ -70,6 +70,9 @@ struct pc_backend {
     // Caps Lock off on the keyboard itself, its light with it, where the machine lets a
     // program do that; elsewhere nothing.
     void (*capslock_off)();
+    // The screen shows no mouse pointer of its own (the Linux console under gpm): the
+    // driver's text cursor is drawn into the cells shown, as the PC's driver drew it.
+    bool (*draws_pointer)();
 };
 
 // Makes be the back end for the rest of the run (or of a test); resets the shared state.
@@ -118,6 +121,14 @@ void pc_mouse_text_cursor(int type, int smask, int cmask) noexcept; // 0Ah
 // down or up on a cell. button 0 is left, 1 right.
 void pc_mouse_feed_motion(int row, int col) noexcept;
 void pc_mouse_feed_button(int button, bool down, int row, int col) noexcept;
+// The text cursor, where the back end draws it: on the cell under the mouse while the
+// pointer shows (show count 0, software cursor), that cell's word ANDed with the screen
+// mask and XORed with the cursor mask. It lies only in what is shown, never in pc_vram,
+// so that cells read, saved and put back while it shows never carry it along. While it
+// shows, motion puts it on the real pointer's cell, and it comes up there: a click lands
+// where it is seen.
+int pc_mouse_pointer_at() noexcept;              // the cell's index, or -1 when none is drawn
+void pc_shown_cells(uint16_t* out) noexcept;     // pc_vram as shown, pc_cells words
 // The driver's state, for the back ends and tests.
 struct pc_mouse_state {
     bool reset;              // a reset found a mouse

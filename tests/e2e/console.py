@@ -118,12 +118,27 @@ class Console:
                 self.made.append(path)
         self.fd = os.open(self.tty, os.O_RDWR | os.O_NOCTTY)   # allocates it
         self.show(self.n)
-        with open(self.vcsa, "rb") as f:
-            self.rows, self.cols = f.read(2)
+        self.measure()
         if self.rows < ROWS or self.cols < COLS:
             self.close()
             raise Skip("the console is %dx%d, smaller than the %dx%d the runs need" % (self.cols, self.rows, COLS, ROWS))
+        self.size = (self.rows, self.cols)   # as it came, to be put back
+
+    def measure(self):
+        with open(self.vcsa, "rb") as f:
+            self.rows, self.cols = f.read(2)
         self.top, self.left = (self.rows - ROWS) // 2, (self.cols - COLS) // 2   # where the program puts it
+
+    def resize(self, rows, cols):
+        """The console made rows x cols: a virtual console takes its size from the window
+        size set on it. (Our descriptor is opened again: the end of the last session on the
+        console hung up the one before.)"""
+        os.close(self.fd)
+        self.fd = os.open(self.tty, os.O_RDWR | os.O_NOCTTY)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        self.measure()
+        if (self.rows, self.cols) != (rows, cols):
+            raise Skip("the console did not take the size %dx%d (it is %dx%d)" % (cols, rows, self.cols, self.rows))
 
     def state(self):
         return struct.unpack("HHH", fcntl.ioctl(self.tty0, VT_GETSTATE, b"\0" * 6))
@@ -175,6 +190,7 @@ class Console:
     def close(self):
         """Shows the console shown before, and removes ours and what was made for it."""
         try:
+            self.resize(*self.size)
             self.show(self.before)
         finally:
             os.close(self.fd)
@@ -243,6 +259,8 @@ class Gpm:
             if os.path.exists(path):
                 raise Skip("a gpm daemon runs already (%s is there): its mouse is someone's" % path)
         self.fifo = os.path.join(work, "gpm-fifo")
+        if os.path.exists(self.fifo):     # a case before had its own daemon on it
+            os.unlink(self.fifo)
         os.mkfifo(self.fifo)
         self.feed = os.open(self.fifo, os.O_RDWR)   # held open: gpm never sees it end
         self.log = os.path.join(work, "gpm.log")
@@ -422,13 +440,21 @@ mv '{rec}.tmp' '{rec}'
 
     def click_on(self, text, press=1):
         """A click on the first character of text where the screen shows it then."""
+        row, col = self.where(text)
+        self.mouse("a click on '%s'" % text, self.gpm.moves_to(row, col), press=press)
+
+    def point_at(self, text):
+        """The pointer moved onto the first character of text, no button pressed."""
+        row, col = self.where(text)
+        self.mouse("the pointer onto '%s'" % text, self.gpm.moves_to(row, col))
+
+    def where(self, text):
         cells = self.expected()[0][-1][2]
         for row in range(ROWS):
             col = glyphs(cells, row).find(text)
             if col >= 0:
-                self.mouse("a click on '%s'" % text, self.gpm.moves_to(row, col), press=press)
-                return
-        raise RuntimeError("%s: '%s' is not on the screen the click would be on" % (self.name, text))
+                return row, col
+        raise RuntimeError("%s: '%s' is not on the screen the mouse would be on" % (self.name, text))
 
     def expected(self):
         """What the virtual PC does with the batches: its screens as (kind, batch, cells),
@@ -716,6 +742,23 @@ def mouse_run(con):
         run.key("Enter")
         run.type("Mice")
         run.key("Enter")
+        run.point_at("Private")
+        pointer = gpm.pc_cell()
+
+        def pointer_drawn():
+            # gpm draws no pointer for a program that takes the mouse: the program's own is
+            # the cell under it, its colours inverted (XOR 77h), on the list's 1Bh.
+            row, col = pointer
+            want = 0x1B ^ 0x77
+            if not poll(lambda: con.cells()[(row * COLS + col) * 2 + 1] == want):
+                cells = con.cells()
+                inverted = [divmod(i, COLS) for i in range(ROWS * COLS) if cells[2 * i + 1] in (want, 0x71 ^ 0x77)]
+                return run.fail("no pointer at %d,%d in the access list: attribute %02X, expected %02X "
+                                "(cells with inverted list colours: %s)"
+                                % (row, col, cells[(row * COLS + col) * 2 + 1], want, inverted[:4]))
+            return True
+
+        run.batches[-1].after = pointer_drawn
         run.mouse("a right click in the access list", [], press=2)
         run.type("12")
         run.key("Enter")
@@ -740,6 +783,17 @@ def mouse_run(con):
         gpm.stop()
 
 
+def larger(fn, rows, cols):
+    """fn's run on the console made rows x cols, and then its size as it came again."""
+    def run(con):
+        try:
+            con.resize(rows, cols)
+            return fn(con)
+        finally:
+            con.resize(*con.size)
+    return run
+
+
 CASES = {
     "keyboard": ("a whole run typed, UTF-8", lambda con: keyboard_run(con, "keyboard", "C.UTF-8")),
     "keyboard-c": ("the same run in the C locale: the line-drawing set and the stand-ins",
@@ -748,6 +802,7 @@ CASES = {
                  lambda con: caps_run(con, "capslock", False)),
     "capslock-lights": ("the same with the lights set by hand", lambda con: caps_run(con, "capslock-lights", True)),
     "mouse": ("the dialog through gpm's mouse, the editor between", mouse_run),
+    "mouse-100x30": ("the same on a console of 100x30, the PC screen centred on it", larger(mouse_run, 30, 100)),
 }
 
 

@@ -1152,8 +1152,9 @@ def case_esc_in_gnu_screen():
         screens = os.path.join(run.dir, "screens")
         os.makedirs(screens, mode=0o700, exist_ok=True)
         write_script(os.path.join(run.dir, "screenrc"), "startup_message off\n")
+    screens = {"SCREENDIR": os.path.join(work(), "gnu-screen", "screens")}
     run = Run("gnu-screen", ["/usr/bin/screen", "-q", "-c", "screenrc", "-S", "veririre-e2e", PROGRAM],
-              setup=setup, env={"SCREENDIR": os.path.join(work(), "gnu-screen", "screens")})
+              setup=setup, env=screens)
     asked = run.wait_text("From:")
     if asked:
         run.send(b"john\r")
@@ -1169,8 +1170,11 @@ def case_esc_in_gnu_screen():
           closed and not reporting,
           "From: %s, list %s, closed %s (%.2f s), mouse reporting asked %s:\n%s"
           % (asked, listed, closed, took, reporting, run.text()))
-    signal_to(run, signal.SIGTERM)
-    run.ended()
+    # Its server outlives a signal to the screen we started, the program in it with it.
+    subprocess.run(["/usr/bin/screen", "-S", "veririre-e2e", "-X", "quit"], env=dict(os.environ, **screens),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT)
+    if not run.ended():
+        run.kill()
 
 
 def case_surround():

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vr::test {
 namespace {
 
@@ -144,6 +146,69 @@ TEST(mousedriver, NothingIsReportedWithoutAReset) {
     int b = 0, count = 0, row = 0, col = 0;
     msbreles(0, &b, &count, &row, &col);
     EXPECT_EQ(count, 0);
+}
+
+// Where the screen shows no pointer of its own, the driver draws the text cursor into the
+// cells shown, never into the cells the program reads.
+TEST(mousedriver, APointerOfItsOwnIsDrawnOnlyInWhatIsShown) {
+    vpc_fixture pc;
+    vpc().draws_pointer = true;
+    pc_vram[5 * pc_cols + 5] = 0x1B41;
+    pc_vram[20 * pc_cols + 70] = 0x7142;
+    msinit();
+    vpc_now({vmove(5, 5)});
+    msgotoxy(12, 40);                      // moved by the program while hidden
+    const auto shown = [] {
+        std::vector<uint16_t> s(pc_cells);
+        pc_shown_cells(s.data());
+        return s;
+    };
+    EXPECT_EQ(pc_mouse_pointer_at(), -1);  // hidden
+    EXPECT_EQ(shown(), vpc_fixture::cells());
+    msshowcur();
+    mscursor(0, 0xFFFF, 0x7700);
+    // It comes up on the real pointer's cell, not where the program left it.
+    EXPECT_EQ(pc_mouse_pointer_at(), 5 * pc_cols + 5);
+    const std::vector<uint16_t> before = vpc_fixture::cells();
+    std::vector<uint16_t> want = before;
+    want[5 * pc_cols + 5] = 0x6C41;        // colours inverted, the character kept
+    EXPECT_EQ(shown(), want);
+    EXPECT_EQ(vpc_fixture::cells(), before);
+    // While it shows it follows the real pointer cell for cell, and stays on the screen.
+    const struct { int row, col, at; } moves[] = {
+        {20, 70, 20 * pc_cols + 70}, {0, 0, 0}, {24, 79, 24 * pc_cols + 79},
+    };
+    for (const auto& m : moves) {
+        vpc_now({vmove(m.row, m.col)});
+        EXPECT_EQ(pc_mouse_pointer_at(), m.at);
+    }
+    vpc_now({vmove(20, 70)});
+    EXPECT_EQ(shown()[20 * pc_cols + 70], 0x0642);
+    mshidecur();
+    EXPECT_EQ(pc_mouse_pointer_at(), -1);
+    EXPECT_EQ(shown(), vpc_fixture::cells());
+    // Hidden, motion is relative again, as mouse-as-keys needs it.
+    msgotoxy(12, 40);
+    vpc_now({vmove(21, 70)});
+    int b = 0, row = 0, col = 0;
+    msstatus(&b, &row, &col);
+    EXPECT_EQ(row, 13);
+    EXPECT_EQ(col, 40);
+}
+
+TEST(mousedriver, NoPointerIsDrawnWhereTheScreenHasItsOwn) {
+    vpc_fixture pc;
+    msinit();
+    vpc_now({vmove(5, 5)});
+    msgotoxy(12, 40);
+    msshowcur();
+    mscursor(0, 0xFFFF, 0x7700);
+    EXPECT_EQ(pc_mouse_pointer_at(), -1);
+    int b = 0, row = 0, col = 0;
+    vpc_now({vmove(6, 6)});
+    msstatus(&b, &row, &col);
+    EXPECT_EQ(row, 13);                    // relative, as before
+    EXPECT_EQ(col, 41);
 }
 
 }  // namespace

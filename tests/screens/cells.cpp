@@ -5,8 +5,8 @@
 //
 // The run goes as the program's would, in the current directory; programs it starts
 // are recorded, not run, and come back with status 0. --mouse gives the machine a mouse
-// (it has none otherwise, as on a terminal that reports none); --caps has its Caps Lock
-// on at the start. Each BATCH is input that arrives together, at one wait: events
+// whose pointer it draws, as the Linux console under gpm (it has none otherwise, as on a
+// terminal that reports none); --caps has its Caps Lock on at the start. Each BATCH is input that arrives together, at one wait: events
 // joined by "+", each one of
 //   k:NAME       a key: Enter, Esc, Up, Down, Left, Right, Home, End, PgUp, PgDn, Backspace
 //   c:HH         the key that types the ASCII character of hex code HH
@@ -19,7 +19,7 @@
 //   spawn ARG...   a program started, each argument in hex
 //   exit CODE      the run's end
 //   unscripted     after the wait for a batch beyond the last: the run is left there
-// CELLS are the 80x25 cells in hex, a byte for the character and one for the attribute
+// CELLS are the 80x25 cells as shown, the pointer drawn, in hex, a byte for the character and one for the attribute
 // each, row by row, as /dev/vcsa holds a console's. Exit status 0, or 2 for a batch it
 // cannot read.
 #include "screen/keys.h"
@@ -106,7 +106,9 @@ bool batch_of(const char* arg, std::vector<vpc_event>& out) {
 
 void put_cells(const char* what) {
     std::fputs(what, stdout);
-    for (const uint16_t cell : vpc_fixture::cells()) std::printf("%02X%02X", cell & 0xFF, cell >> 8);
+    uint16_t shown[pc_cells];
+    pc_shown_cells(shown);
+    for (const uint16_t cell : shown) std::printf("%02X%02X", cell & 0xFF, cell >> 8);
     std::fputc('\n', stdout);
 }
 
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
     }
     vpc().mouse_present = false;
     for (int i = 1; i < first; ++i) {
-        if (std::strcmp(argv[i], "--mouse") == 0) vpc().mouse_present = true;
+        if (std::strcmp(argv[i], "--mouse") == 0) vpc().mouse_present = vpc().draws_pointer = true;
         if (std::strcmp(argv[i], "--caps") == 0) vpc().caps_lock = true;
     }
     for (int i = first; i < argc; ++i) {

@@ -23,6 +23,7 @@ bool notice_shown = false;     // the too-small notice is on the screen
 // The cell buffer and cursor as the last frame sent them, while that frame stands: a
 // present that finds them the same has nothing to send.
 uint16_t presented[pc_rows * pc_cols];
+uint16_t shown[pc_rows * pc_cols];    // the cells to show now: pc_vram with the pointer
 int presented_row = -1, presented_col = -1;
 bool presented_valid = false;
 uint64_t bytes_sent = 0;
@@ -116,8 +117,9 @@ void display_present() {
     if (output_take_lost()) frame_forget(frame), presented_valid = false;
     int crow = 0, ccol = 0;
     pc_read_cursor(&crow, &ccol);
+    pc_shown_cells(shown);
     if (presented_valid && crow == presented_row && ccol == presented_col &&
-        std::memcmp(presented, pc_vram, sizeof presented) == 0) {
+        std::memcmp(presented, shown, sizeof presented) == 0) {
         output_mouse_reporting(true);
         return;
     }
@@ -129,7 +131,7 @@ void display_present() {
     } else {
         notice_shown = false;
         const frame_place fp{place.rows, place.cols, place.top, place.left, place.vis_rows};
-        frame_encode(frame, caps, fp, pc_vram, crow, ccol, s, [](std::string& piece) {
+        frame_encode(frame, caps, fp, shown, crow, ccol, s, [](std::string& piece) {
             bytes_sent += piece.size();
             out(piece, true);   // cut: the frame is forgotten, and the next is whole
             piece.clear();
@@ -138,7 +140,7 @@ void display_present() {
     bytes_sent += s.size();
     if (!out(s, true)) return;
     if (!place.too_small) {
-        std::memcpy(presented, pc_vram, sizeof presented);
+        std::memcpy(presented, shown, sizeof presented);
         presented_row = crow;
         presented_col = ccol;
         presented_valid = true;

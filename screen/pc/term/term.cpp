@@ -84,11 +84,13 @@ int term_osmajor() { return 6; }
 bool term_mouse_vector() { return true; }
 // Reported from the next frame on, or by gpm on the Linux console.
 bool term_mouse_reset() { return output_mouse_enable() || console_mouse_enable(); }
+// gpm draws no pointer on a console whose mouse a program takes.
+bool term_draws_pointer() { return console_mouse_fd() >= 0; }
 
 constexpr pc_backend term_backend = {
     loop_pump,     loop_wait,          loop_now_ms, display_present, loop_sleep,
     spawn_program, term_console_clear, term_exit,   term_stdoutch,   term_osmajor,
-    term_mouse_vector, term_mouse_reset, console_capslock_off,
+    term_mouse_vector, term_mouse_reset, console_capslock_off, term_draws_pointer,
 };
 
 // ---- Start -----------------------------------------------------------------------------

@@ -114,11 +114,12 @@ int virt_osmajor() { return state.osmajor; }
 bool virt_mouse_vector() { return state.mouse_vector; }
 bool virt_mouse_reset() { return state.mouse_present; }
 void virt_capslock_off() { state.caps_lock = false; }
+bool virt_draws_pointer() { return state.draws_pointer; }
 
 constexpr pc_backend virt_backend = {
     virt_pump,  virt_wait,     virt_now_ms,       virt_present,  virt_sleep,
     virt_spawn, virt_console_clear, virt_exit,    virt_stdoutch, virt_osmajor,
-    virt_mouse_vector, virt_mouse_reset, virt_capslock_off,
+    virt_mouse_vector, virt_mouse_reset, virt_capslock_off, virt_draws_pointer,
 };
 
 }  // namespace

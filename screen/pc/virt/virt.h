@@ -51,6 +51,9 @@ struct vpc_state {
     int osmajor;                       // 6 unless set
     bool mouse_vector;                 // true unless set
     bool mouse_present;                // true unless set
+    // The screen shows no pointer of its own (false unless set), as the Linux console
+    // under gpm: the driver draws its text cursor into the cells shown.
+    bool draws_pointer;
     // The keyboard's Caps Lock (off unless set): while it is on, a letter key gives the
     // other case, as a console's keymap makes it. The back end's Caps Lock off clears it.
     bool caps_lock;
