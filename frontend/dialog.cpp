@@ -38,9 +38,34 @@ constexpr fixed_recipient fixed_recipients[] = {
 
 constexpr char text_files[] = "*.TXT";
 
+// The poster gets its command line as one string and splits it into words at blanks: a
+// path with a blank would give it the wrong file as the message ("... 1 my note.txt"
+// reads "note.txt") or as the list ("/B=my list.txt", two words). Nor does the line
+// carry a control character unambiguously: a tab may part words as a blank does, and a
+// carriage return or line feed may end the line.
+constexpr char split_by_blank[] = "A blank in its path would split it for the poster.";
+constexpr char holds_control[] = "A control character in its path cannot be posted.";
+
+// Why the file at path, as the picker would return it, cannot go on the poster's command
+// line as posted_path names it there; null when it can. Only what the line carries counts:
+// a blank in the current directory's own path does not refuse a file below it.
+const char* unpostable(const char* path) noexcept {
+    char posted[path_max + 1];
+    posted_path(path, text_files, posted, sizeof posted);
+    const char* why = nullptr;
+    for (const char* p = posted; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == ' ') return split_by_blank;
+        if (c < 0x20 || c == 0x7F) why = holds_control;
+    }
+    return why;
+}
+
 // A text file picked: the picker's full path, or null; dir, file and ext hold the split
-// of the path the command line gives for it.
+// of the path the command line gives for it. A file whose path the line cannot carry is
+// listed, but picking it says why and leaves the listing open.
 char* pick_text_file() {
+    wpickfile_refuse(unpostable);
     char* picked = wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, text_files, nullptr);
     char posted[path_max + 1];
     posted_path(picked, text_files, posted, sizeof posted);

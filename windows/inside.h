@@ -1,3 +1,6 @@
+// What the window layer's files share beyond window.h: the inside of a window, and the
+// pick list's entry for the file picker.
+//
 // The inside of a window: its rectangle less the one-cell border, when it has one; the
 // cells text goes into and window-relative positions count from.
 //
@@ -38,5 +41,25 @@ constexpr window_inside inside_of(const _wrec_t* w) noexcept {
 static_assert(inside_of(0, 0, 2, 2, 1).rows() == 1 && inside_of(0, 0, 2, 2, 1).cols() == 1);
 static_assert(inside_of(3, 4, 4, 5, 1).rows() == 0 && inside_of(3, 4, 4, 5, 1).cols() == 0);
 static_assert(inside_of(3, 4, 3, 4, border_for(5)).rows() == 1);
+
+// ---- The pick list, as the file picker uses it -------------------------------------------
+// wpickstr with what the file picker needs to show a listing again as it was left. top,
+// when not null, names on entry the first string of the page to show: taken when it is
+// in the table, begins a row and leaves start no lower than the page's last string (start
+// may lie above the page, as after the mouse scrolled the bar away); else, and with -1,
+// start places the page as in wpickstr. On return it holds the first string shown as the
+// list ended; unchanged when no window opened. shown, when not null, is called once
+// after the first page is drawn and before the first key is read, with the list's window
+// active; the screen reaches the terminal only when input is awaited, so what it draws
+// over the list is seen with the list. wpickstr is this with neither.
+int pick_list(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
+              int barattr, const char* const* table, int start, int* top, void (*open)(),
+              void (*shown)()) noexcept;
+
+// The pointer as the pick list handles it: hidden while cells are drawn, saved or put
+// back, so that no saved cell holds it, and shown again before input is awaited. Both do
+// nothing unless the mouse serves pick lists.
+void pick_hide_pointer() noexcept;
+void pick_show_pointer() noexcept;
 
 }  // namespace vr

@@ -46,6 +46,9 @@ struct _wrec_t {
     uint16_t nshadow;              // cells in wsbuf: the shadow as clipped to the screen
 };
 
+// Asked by the file picker of each file picked; see wpickfile_refuse.
+using wpickfile_refusal = const char* (*)(const char* path) noexcept;
+
 struct _winfo_t {
     _wrec_t* active;               // top of the stack, null when no window is open
     _wrec_t* hidden;               // always null
@@ -62,6 +65,9 @@ struct _winfo_t {
     uint8_t esc;                   // 1: Esc cancels wgetchf and pick lists
     uint8_t tabwidth;              // tab stop distance; 0 counts as 1
     uint8_t fillch;                // character that fills and clears insides
+    // Set with wpickfile_refuse; kept here, after the fields the built-in settings name,
+    // so that windows_reset takes it back to null with the rest.
+    wpickfile_refusal refusal = nullptr;
 };
 extern _winfo_t _winfo;
 
@@ -138,8 +144,20 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
 // titles each listing with its search path, its front left out where it does not fit;
 // open, when not null, is called for each listing window after that. The current
 // directory never changes.
+//
+// With a refusal set, a file it refuses is listed but never returned, and the buffer keeps
+// what it held: picking it shows a notice over the listing, in the listing's border and
+// attributes, with the name as the screen shows it and the refusal's text, until a key or
+// a click, which the notice takes; then the same listing is back as it was left, the bar
+// on that name, to pick again from (titled again, and open called again, as its window
+// is new).
 char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
                 int barattr, int showspec, const char* pattern, void (*open)()) noexcept;
+// Sets what wpickfile asks of each file picked, with the full path it would return: null
+// takes the file; a text refuses it, and the notice gives it as the reason (one line, cut
+// to the screen's width; copied, so it may be the refusal's own buffer). A null why takes
+// every file, as at the start.
+void wpickfile_refuse(wpickfile_refusal why) noexcept;
 
 // ---- Memory ----------------------------------------------------------------------------
 // The window layer's one allocation seam. Tests let `after` allocations succeed and make

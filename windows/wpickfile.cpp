@@ -6,13 +6,20 @@
 // the pattern's directory is resolved to a full path, and listings read full paths. What
 // a list shows is each name as the screen can show it (code page 437, shortened to fit
 // the window); what a pick gives back is always the real name.
+//
+// A file the refusal turns down is answered with a notice over its listing; the listing
+// is then shown again from the same names, so a directory is read once for all the picks
+// made in it.
 #include "windows/window.h"
 #include "windows/inside.h"
 #include "windows/wresult.h"
 
 #include "screen/ascii.h"
 #include "screen/cells.h"
+#include "screen/keys.h"
+#include "screen/mouse.h"
 #include "screen/pc/cp437.h"
+#include "screen/pc/pc.h"
 #include "screen/utf8.h"
 
 #include <algorithm>
@@ -254,7 +261,82 @@ bool store_result(const std::string& dir, const std::string& name) {
     return true;
 }
 
-// One listing shown and picked from: the index picked, or -1 (errno_ set).
+// Why the refusal turns down the file name in the directory listed, or null when it takes
+// it (or none is set, or the path would not fit the result, which no listing offers).
+const char* refusal_of(const std::string& name) {
+    if (_winfo.refusal == nullptr || !fits_result(pickpath, name.c_str())) return nullptr;
+    return _winfo.refusal((pickpath + name).c_str());
+}
+
+// What the notice over a listing says, made before the listing is shown again so that
+// drawing it allocates nothing: the refused name as the screen shows it, shortened as the
+// list shortens names where the screen is too narrow, and the refusal's text, cut there.
+std::string notice_name, notice_reason;
+
+void prepare_notice(const std::string& real, const char* why, int btype) {
+    const std::size_t room =
+        static_cast<std::size_t>(std::max(_vinfo.cols - 2 * border_for(btype) - 2, 1));
+    notice_name = fit(screen_text(real), room);
+    notice_reason = why;
+    if (notice_reason.size() > room) notice_reason.resize(room);
+}
+
+// Takes the next key or click, so that it does not act on the list too. With the mouse
+// serving pick lists a release of either button is a click, as a pick list takes a click
+// on its release; what the buttons did before, the click that picked among it, is
+// forgotten first. Otherwise the key comes from getxch, the mouse's keys with it.
+void take_key_or_click() {
+    if (!(_mouse & mouse_picks)) {
+        getxch();
+        return;
+    }
+    msbclear();
+    for (;;) {
+        if (kbhit()) {
+            getxch();
+            return;
+        }
+        int b = 0, count = 0, row = 0, col = 0;
+        for (int button = 0; button <= 1; ++button) {
+            msbreles(button, &b, &count, &row, &col);
+            if (count > 0) return;
+        }
+        pc_wait_input();   // nothing yet: sleep until a key or a mouse event
+    }
+}
+
+// The notice over the listing, the active window, until a key or a click: in the
+// listing's border type and attributes, the name on its first row in the border
+// attribute and the reason below it in the inside's, both centred, with a blank column
+// either side of the longer. Centred on the listing and moved as little as it takes to
+// lie on the screen. Closing it puts the listing's cells back. Without memory for it
+// there is no notice, and the listing takes the keys at once.
+void show_notice() {
+    const _wrec_t* list = _winfo.active;
+    const int btype = list->btype, battr = list->battr, wattr = list->wattr;
+    const int border = border_for(btype);
+    const int width = static_cast<int>(std::max(notice_name.size(), notice_reason.size())) + 2 + 2 * border;
+    const int height = 2 + 2 * border;
+    const int scol = std::clamp(list->scol + (list->ecol - list->scol + 1) / 2 - width / 2, 0,
+                                _vinfo.cols - width);
+    const int srow = std::clamp(list->srow + (list->erow - list->srow + 1) / 2 - height / 2, 0,
+                                _vinfo.rows - height);
+    pick_hide_pointer();
+    const WINDOW notice = wopen(srow, scol, srow + height - 1, scol + width - 1, btype, battr, wattr);
+    if (notice != 0) {
+        wcenters(0, battr, notice_name.c_str());
+        wcenters(1, wattr, notice_reason.c_str());
+    }
+    pick_show_pointer();
+    if (notice == 0) return;
+    take_key_or_click();
+    pick_hide_pointer();
+    wclose();
+    pick_show_pointer();
+}
+
+// One listing shown and picked from, and shown again as it was left after each file the
+// refusal turns down: the index of a directory or a file taken, or -1 (errno_ set).
 int list_and_pick(const char** table, std::size_t slots, bool first, int srow, int scol,
                   int erow, int ecol, int btype, int battr, int wattr, int barattr,
                   std::string* picked) {
@@ -273,13 +355,27 @@ int list_and_pick(const char** table, std::size_t slots, bool first, int srow, i
     for (const std::string& r : l.real) l.shown.push_back(fit(screen_text(r), width ? width : widest));
     for (; n < l.shown.size() && n + 1 < slots; ++n) table[n] = l.shown[n].c_str();
     table[n] = nullptr;
-    const int index = wpickstr(srow, scol, erow, ecol, btype, battr, wattr, barattr, table, 0, title_step);
-    if (_winfo.errno_ != 0 || index < 0) return -1;
-    *picked = l.real[static_cast<std::size_t>(index)];
-    return index;
+    int start = 0, top = -1;
+    void (*shown)() = nullptr;
+    for (;;) {
+        const int index = pick_list(srow, scol, erow, ecol, btype, battr, wattr, barattr, table,
+                                    start, &top, title_step, shown);
+        if (_winfo.errno_ != 0 || index < 0) return -1;
+        const std::string& name = l.real[static_cast<std::size_t>(index)];
+        const char* why = name.back() == '/' ? nullptr : refusal_of(name);
+        if (why == nullptr) {
+            *picked = name;
+            return index;
+        }
+        prepare_notice(name, why, btype);
+        start = index;
+        shown = show_notice;
+    }
 }
 
 }  // namespace
+
+void wpickfile_refuse(wpickfile_refusal why) noexcept { _winfo.refusal = why; }
 
 char* wpickfile(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
                 int barattr, int showspec, const char* pattern, void (*open)()) noexcept {

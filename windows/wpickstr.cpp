@@ -53,6 +53,7 @@ enum class bar_on_scroll {
 struct picker {
     _pick_t s;
     const char* const* table;
+    int* top_out;   // where the first string shown goes as the list ends; may be null
 
     // ---- page arithmetic ---------------------------------------------------------------
     int rowfirst(int i) const { return i / s.ncols * s.ncols; }
@@ -127,6 +128,19 @@ struct picker {
         s.botelem = botfor(rowfirst(i));
         s.topelem = topfor(s.botelem);
         drawpage();
+    }
+
+    // The bar on i with the page from top, when that is a page the list could have shown
+    // with the bar there (i above it too, where the mouse scrolls the bar away); false,
+    // nothing changed, otherwise. The caller draws the page.
+    bool place(int i, int top) {
+        if (i < 0 || i > s.lastelem || top < 0 || top > s.lastelem || top % s.ncols != 0)
+            return false;
+        if (i > botfor(top)) return false;
+        s.curelem = i;
+        s.topelem = top;
+        s.botelem = botfor(top);
+        return true;
     }
 
     bool more_than_one_row() const { return rowfirst(s.botelem) != s.topelem; }
@@ -292,6 +306,7 @@ struct picker {
     }
 
     int finish(int code, int value) {
+        if (top_out != nullptr) *top_out = s.topelem;
         hide_pointer();
         wclose();
         wresult(code);
@@ -331,10 +346,15 @@ int refuse(int code) {
 
 }  // namespace
 
-int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
-             int barattr, const char* const* table, int start, void (*open)()) noexcept {
+void pick_hide_pointer() noexcept { picker::hide_pointer(); }
+void pick_show_pointer() noexcept { picker::show_pointer(); }
+
+int pick_list(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
+              int barattr, const char* const* table, int start, int* top, void (*open)(),
+              void (*shown)()) noexcept {
     picker p{};
     p.table = table;
+    p.top_out = top;
     int n = 0, maxlen = 0;
     for (; table != nullptr && table[n] != nullptr; ++n) {
         const int len = static_cast<int>(std::strlen(table[n]));
@@ -378,9 +398,16 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
     s.topelem = 0;
     s.curelem = 0;
     s.botelem = s.numelem < s.perpage ? s.lastelem : s.perpage - 1;
-    p.jump(start);
+    if (top == nullptr || !p.place(start, *top)) p.jump(start);
     p.drawpage();
+    if (shown != nullptr) shown();
     return p.input_loop();
+}
+
+int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int wattr,
+             int barattr, const char* const* table, int start, void (*open)()) noexcept {
+    return pick_list(srow, scol, erow, ecol, btype, battr, wattr, barattr, table, start,
+                     nullptr, open, nullptr);
 }
 
 }  // namespace vr

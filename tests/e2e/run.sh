@@ -665,9 +665,9 @@ mkdir -p "$work/file-list/cwd/texts" "$work/file-list/cwd/Adir"
 touch "$work/file-list/cwd/"{VIP.TXT,lower.txt,Mixed.Txt,skip.doc} "$work/file-list/cwd/texts/NOTE.TXT"
 start_run file-list tty path
 # Picked files away from the current directory: the list file in the parent's other
-# directory, the message file in a subdirectory whose name has a blank.
-mkdir -p "$work/paths/cwd/my texts" "$work/paths/DATA"
-touch "$work/paths/cwd/my texts/NOTE.TXT" "$work/paths/DATA/LIST.TXT"
+# directory, the message file in a subdirectory.
+mkdir -p "$work/paths/cwd/my_texts" "$work/paths/DATA"
+touch "$work/paths/cwd/my_texts/NOTE.TXT" "$work/paths/DATA/LIST.TXT"
 start_run paths tty path
 mkdir -p "$work/mouse/cwd"
 touch "$work/mouse/cwd/MSG.TXT"
@@ -807,11 +807,11 @@ drive file-list "${to_kinds[@]}" \
 
 # The pickers again, up a level and over, then down a level; the confirmation shows the
 # paths as the poster gets them.
-paths_command='/F=Path_User /B=../DATA/LIST.TXT /S=Paths 0 1 my texts/NOTE.TXT'
+paths_command='/F=Path_User /B=../DATA/LIST.TXT /S=Paths 0 1 my_texts/NOTE.TXT'
 steps_to_kinds "path user"
 drive paths "${to_kinds[@]}" \
     "keys Down Down Down Down Down Enter" \
-    "wait my texts/" "list ../|./|my texts/" "keys Home Enter" \
+    "wait my_texts/" "list ../|./|my_texts/" "keys Home Enter" \
     "wait DATA/" "list ../|./|DATA/|bin/|cwd/" "keys Home Down Down Enter" \
     "wait LIST.TXT" "list ../|./|LIST.TXT" "keys Home Down Down Enter" \
     "wait To: File List -> ../DATA/LIST.TXT" \
@@ -819,7 +819,7 @@ drive paths "${to_kinds[@]}" \
     "wait READ ACCESS" "keys Enter" \
     "wait Conference #:" "type 1" "keys Enter" \
     "wait  Message " "keys Down Enter" \
-    "wait my texts/" "list ../|./|my texts/" "keys Home Down Down Enter" \
+    "wait my_texts/" "list ../|./|my_texts/" "keys Home Down Down Enter" \
     "wait NOTE.TXT" "list ../|./|NOTE.TXT" "keys Home Down Down Enter" \
     "wait Send Message (Y/n):" "type y" \
     "row 22 ░║$(printf '%-76s' " >> VARN $paths_command")║░"

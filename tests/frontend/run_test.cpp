@@ -234,10 +234,12 @@ TEST(run, AListFilesNameIsShownSafeAndOnItsRow) {
     const std::string fits = std::string(22, 'b') + ".TXT";   // the rest of the row but one
     const std::string one_over = std::string(23, 'c') + ".TXT";
     const std::string longest = std::string(240, 'a') + ".TXT";
+    // Characters whose glyphs are control codes: a name that holds the codes themselves
+    // cannot be posted at all.
     const struct { std::string real, shown; } cases[] = {
-        {"x\x1b" "EW.TXT", "x?EW.TXT"},                   // ESC E W clears the window
-        {"b\x07" "ell.TXT", "b?ell.TXT"},                 // a bell rings
-        {"tab\tand\nline\r.TXT", "tab?and?line?.TXT"},
+        {"x\u2190" "EW.TXT", "x?EW.TXT"},                  // ESC E W would clear the window
+        {"b\u2022" "ell.TXT", "b?ell.TXT"},                // a bell would ring
+        {"tab\u25CB" "and\u25D9" "line\u266A.TXT", "tab?and?line?.TXT"},
         {"caf\xc3\xa9.TXT", "caf\xc3\xa9.TXT"},            // as the picker lists it
         {fits, fits},
         {one_over, std::string(21, 'c') + "~.TXT"},
@@ -269,6 +271,77 @@ TEST(run, AListFilesNameIsShownSafeAndOnItsRow) {
         EXPECT_EQ(rtrim(at_confirm[7]), "      Read Access: Public");
         EXPECT_EQ(vpc().bells, 0);
         EXPECT_EQ(pc.poster_line(), "/F=Board_Sysop /B=" + c.real + " /S=Hello 0 2 SYSOP.TXT");
+    }
+}
+
+// A file whose path the poster's command line cannot carry is listed, but picking it says
+// why over the listing, which stays open, and the next pick is what is posted. What
+// counts is the path as the line gives it: a blank in a directory on the way refuses, a
+// blank in the current directory's own path does not.
+TEST(run, AFileThePosterCouldNotTakeIsRefusedAndAnotherPicked) {
+    const std::string blank = "A blank in its path would split it for the poster.";
+    const std::string control = "A control character in its path cannot be posted.";
+    const std::string list_line = "/F=Board_Sysop /B=LIST.TXT /S=Hello 0 2 SYSOP.TXT";
+    const std::string note_line = "/F=Board_Sysop /T=ALL /S=Hello 0 2 ";
+    const std::vector<std::vector<int>> past_list = {{0, 3}, {3, 2}};   // ../ ./ LIST.TXT the other
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        const char* start;                   // where the run starts, under the scratch directory
+        bool list_file;
+        std::vector<std::vector<int>> picks;   // the lines the bar goes from and to in each choice
+        std::size_t refused_after;           // the choice the notice follows, or none
+        std::string shown, reason, line;
+    } cases[] = {
+        {"a blank in the message file's name", {"my note.txt", "note.txt"}, "", false, {{0, 2}, {2, 3}}, 0,
+         "my note.txt", blank, note_line + "note.txt"},
+        {"a blank in the list file's name", {"LIST.TXT", "my list.txt"}, "", true, past_list, 0, "my list.txt",
+         blank, list_line},
+        {"a blank in a directory on the way", {"NOTE.TXT", "my dir/NOTE.TXT"}, "", false,
+         {{0, 3}, {0, 2}, {2, 0}, {0, 2}}, 1, "NOTE.TXT", blank, note_line + "NOTE.TXT"},
+        {"a blank only in the current directory's path", {"my dir/NOTE.TXT"}, "my dir", false, {{0, 2}},
+         std::size_t(-1), "", "", note_line + "NOTE.TXT"},
+        {"tab, line feed and carriage return", {"LIST.TXT", "tab\tand\nline\r.TXT"}, "", true, past_list, 0,
+         "tab○and◙line♪.TXT", control, list_line},
+        {"escape", {"LIST.TXT", "x\x1b" "EW.TXT"}, "", true, past_list, 0, "x←EW.TXT", control, list_line},
+        {"bell", {"LIST.TXT", "b\x07" "ell.TXT"}, "", true, past_list, 0, "b•ell.TXT", control, list_line},
+        {"delete", {"LIST.TXT", "del\x7f.TXT"}, "", true, past_list, 0, "del?.TXT", control, list_line},
+    };
+    const auto trimmed = [](std::string s) {
+        s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+        return rtrim(s);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scratch_dir d;
+        for (const std::string& f : c.files) d.file(f);
+        fs::current_path(d.root / c.start);
+        run_pc pc;
+        std::vector<std::string> notices;   // name and reason of each notice over a listing
+        vpc().on_wait = [&] {
+            if (_winfo.total != 3) return;
+            const _wrec_t& w = *_winfo.active;
+            notices.push_back(trimmed(pc.row_text(w.srow + 1, w.scol + 1, w.ecol - 1)));
+            notices.push_back(trimmed(pc.row_text(w.srow + 2, w.scol + 1, w.ecol - 1)));
+        };
+        const auto pick_file = [&] {
+            for (std::size_t i = 0; i < c.picks.size(); ++i) {
+                choose(c.picks[i][0], c.picks[i][1]);
+                if (i == c.refused_after) key(key_enter);   // taken by the notice alone
+            }
+        };
+        sender();
+        choose(1, c.list_file ? 6 : 3);
+        if (c.list_file) pick_file();
+        rest();
+        choose(0, c.list_file ? 0 : 1);   // Create, or Picklist
+        if (!c.list_file) pick_file();
+        key(key_enter);
+        pc.go();
+        const std::vector<std::string> said =
+            c.shown.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.shown, c.reason};
+        EXPECT_EQ(notices, said);
+        EXPECT_EQ(pc.poster_line(), c.line);
     }
 }
 

@@ -63,6 +63,23 @@ void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t k : codes) vpc_script({vkey(k)});
 }
 
+// Columns c0..c1 of a row of a screen kept earlier, as text and as attributes in hex.
+std::string saved_text(const std::vector<uint16_t>& screen, int r, int c0, int c1) {
+    std::string s;
+    for (int c = c0; c <= c1; ++c)
+        s += utf8(cp437_unicode[screen[static_cast<std::size_t>(r * pc_cols + c)] & 0xFF]);
+    return s;
+}
+std::string saved_attrs(const std::vector<uint16_t>& screen, int r, int c0, int c1) {
+    std::string s;
+    char b[4];
+    for (int c = c0; c <= c1; ++c) {
+        std::snprintf(b, sizeof b, "%02X", screen[static_cast<std::size_t>(r * pc_cols + c)] >> 8);
+        s += (s.empty() ? "" : " ") + std::string(b);
+    }
+    return s;
+}
+
 TEST(wpickfile, ListsParentCurrentFilesThenDirectoriesInByteOrder) {
     picker_pc pc;
     pc.file("B.TXT");
@@ -368,6 +385,200 @@ TEST(wpickfile, APickListFailureEndsTheCall) {
     pc.file("A.TXT");
     EXPECT_EQ(wpickfile(6, 53, 17, 99, 0, 0x1E, 0x1B, 0x71, 1, "*.TXT", nullptr), nullptr);
     EXPECT_EQ(_winfo.errno_, 5);
+}
+
+// ---- refused files -----------------------------------------------------------------------
+
+// Refuses a file whose name holds a blank; every path asked is kept.
+std::vector<std::string> asked;
+constexpr char refused_here[] = "Blanks are refused here.";
+const char* no_blanks(const char* path) noexcept {
+    asked.emplace_back(path);
+    return std::strchr(std::strrchr(path, '/') + 1, ' ') != nullptr ? refused_here : nullptr;
+}
+
+struct rect {
+    int srow, scol, erow, ecol;
+};
+
+// The first cell outside r where two screens differ, "row,col"; empty when none does.
+std::string differs_outside(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, rect r) {
+    for (int row = 0; row < pc_rows; ++row)
+        for (int col = 0; col < pc_cols; ++col) {
+            const bool in = row >= r.srow && row <= r.erow && col >= r.scol && col <= r.ecol;
+            const auto i = static_cast<std::size_t>(row * pc_cols + col);
+            if (!in && a[i] != b[i]) return std::to_string(row) + "," + std::to_string(col);
+        }
+    return {};
+}
+
+// The screen at every wait for input, in place of the listings.
+struct refusing_pc : picker_pc {
+    std::vector<std::vector<uint16_t>> screens;
+    std::vector<int> shows;   // the pointer's show count at each wait
+    refusing_pc() {
+        asked.clear();
+        wpickfile_refuse(no_blanks);
+        vpc().on_wait = [this] {
+            screens.push_back(cells());
+            shows.push_back(pc_mouse().show_count);
+        };
+    }
+};
+
+TEST(wpickfile, ARefusedFileShowsWhyOverItsListingWhichComesBackAsItWasLeft) {
+    refusing_pc pc;
+    for (int i = 1; i <= 10; ++i) pc.file((i < 10 ? "F0" : "F") + std::to_string(i) + ".TXT");
+    pc.file("F11 x.TXT");   // ../ ./ F01.TXT ... F10.TXT, then this at 12, F11.TXT, F12.TXT
+    pc.file("F11.TXT");
+    pc.file("F12.TXT");
+    // Down to it: the page has scrolled three rows and the bar is on its last row, where
+    // no jump to the name would put it. A file comes once the list is up; the listing
+    // shown again is the one the name was picked from, not a new reading.
+    for (int i = 0; i < 12; ++i) keys({key_down});
+    keys({key_enter, key_up, key_up, key_enter});   // the first Up only ends the notice
+    std::size_t notice_wait = 0;
+    vpc().on_wait = [&] {
+        pc.screens.push_back(pc.cells());
+        if (pc.screens.size() == 1) pc.file("F00.TXT");
+        if (_winfo.total == 2) notice_wait = pc.screens.size() - 1;
+    };
+    char* path = pick("*.TXT");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(std::string(path), pc.data() + "F10.TXT");   // one up from the refused name
+    EXPECT_EQ(asked, (std::vector<std::string>{pc.data() + "F11 x.TXT", pc.data() + "F10.TXT"}));
+    ASSERT_EQ(pc.screens.size(), 16u);
+    ASSERT_EQ(notice_wait, 13u);
+    const auto& picked_from = pc.screens[12];
+    const auto& with_notice = pc.screens[13];
+    const auto& after = pc.screens[14];
+    EXPECT_EQ(after, picked_from) << "the listing is not back as it was";
+    const auto text = [&](int r, int c0, int c1) { return saved_text(with_notice, r, c0, c1); };
+    // The listing's border and attributes, 24 + 2 columns inside, centred on the listing.
+    EXPECT_EQ(differs_outside(picked_from, with_notice, {10, 47, 13, 74}), "");
+    EXPECT_EQ(text(10, 47, 74), "┌──────────────────────────┐");
+    EXPECT_EQ(text(11, 47, 74), "│         F11 x.TXT        │");
+    EXPECT_EQ(text(12, 47, 74), "│ Blanks are refused here. │");
+    EXPECT_EQ(text(13, 47, 74), "└──────────────────────────┘");
+    EXPECT_EQ(saved_attrs(with_notice, 11, 47, 58), "1E 1B 1B 1B 1B 1B 1B 1B 1B 1B 1E 1E");
+    EXPECT_EQ(saved_attrs(with_notice, 11, 65, 74), "1E 1B 1B 1B 1B 1B 1B 1B 1B 1E");
+    EXPECT_EQ(saved_attrs(with_notice, 12, 47, 50), "1E 1B 1B 1B");
+    EXPECT_EQ(saved_attrs(with_notice, 10, 47, 49), "1E 1E 1E");
+    EXPECT_EQ(saved_text(picked_from, 16, 56, 64), "F11 x.TXT");   // the bar on the bottom row
+    EXPECT_EQ(saved_attrs(picked_from, 16, 56, 56), "71");
+}
+
+// n blanks.
+std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+TEST(wpickfile, TheNoticeIsSizedToItsTextAndKeptOnTheScreen) {
+    const std::string long_reason(60, 'r');
+    const std::string long_name = std::string(100, 'n') + " x.TXT";
+    const std::string reason_row = " " + std::string(refused_here) + " ";
+    const struct {
+        const char* name;
+        rect list;
+        int btype;
+        std::string file, reason;
+        rect notice;
+        std::string name_row, reason_row;   // the notice's inside
+    } cases[] = {
+        {"over the dialog's listing", {6, 53, 17, 68}, 0, "a b.TXT", refused_here, {10, 47, 13, 74},
+         sp(10) + "a b.TXT" + sp(9), reason_row},
+        {"a long reason, against the right edge", {6, 53, 17, 68}, 0, "a b.TXT", long_reason,
+         {10, 16, 13, 79}, sp(28) + "a b.TXT" + sp(27), " " + long_reason + " "},
+        {"a listing at the left edge", {2, 0, 8, 15}, 0, "a b.TXT", refused_here, {3, 0, 6, 27},
+         sp(10) + "a b.TXT" + sp(9), reason_row},
+        {"no border", {6, 53, 17, 68}, 5, "a b.TXT", refused_here, {11, 48, 12, 73},
+         sp(10) + "a b.TXT" + sp(9), reason_row},
+        {"a name wider than the screen, shortened", {6, 53, 17, 68}, 0, long_name, refused_here,
+         {10, 0, 13, 79}, " " + std::string(71, 'n') + "~.TXT ", sp(27) + refused_here + sp(27)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        refusing_pc pc;
+        pc.file(k.file);
+        static std::string reason;
+        reason = k.reason;
+        wpickfile_refuse([](const char*) noexcept { return reason.c_str(); });
+        keys({key_end, key_enter, key_esc, key_esc});   // the first Esc ends the notice
+        EXPECT_EQ(wpickfile(k.list.srow, k.list.scol, k.list.erow, k.list.ecol, k.btype, 0x1E, 0x1B,
+                            0x71, 0, "*.TXT", nullptr),
+                  nullptr);
+        EXPECT_EQ(_winfo.errno_, 1);
+        ASSERT_EQ(pc.screens.size(), 4u);
+        const rect& n = k.notice;
+        const int b = k.btype == 5 ? 0 : 1;
+        EXPECT_EQ(differs_outside(pc.screens[1], pc.screens[2], n), "");
+        EXPECT_EQ(pc.screens[3], pc.screens[1]);
+        EXPECT_EQ(saved_text(pc.screens[2], n.srow + b, n.scol + b, n.ecol - b), k.name_row);
+        EXPECT_EQ(saved_text(pc.screens[2], n.srow + b + 1, n.scol + b, n.ecol - b), k.reason_row);
+        if (b == 1) {
+            EXPECT_EQ(saved_text(pc.screens[2], n.srow, n.scol, n.scol), "┌");
+            EXPECT_EQ(saved_text(pc.screens[2], n.erow, n.ecol, n.ecol), "┘");
+        }
+    }
+}
+
+TEST(wpickfile, EscAfterARefusalReturnsNothingAndKeepsTheLastResult) {
+    refusing_pc pc;
+    pc.file("A.TXT");
+    pc.file("my note.txt");   // ../ ./ A.TXT my note.txt
+    keys({key_down, key_down, key_enter});
+    char* first = pick("*.TXT");
+    ASSERT_NE(first, nullptr);
+    keys({key_end, key_enter, bios_code_for_ascii('x'), key_esc});
+    EXPECT_EQ(pick("*.TXT"), nullptr);
+    EXPECT_EQ(_winfo.errno_, 1);
+    EXPECT_EQ(std::string(first), pc.data() + "A.TXT");
+    EXPECT_EQ(_winfo.total, 0);
+}
+
+TEST(wpickfile, ADirectoryOfRefusedNamesSaysWhyForEachAndEscLeaves) {
+    refusing_pc pc;
+    pc.file("a b.TXT");
+    pc.file("c d.TXT");
+    pc.dir("e f");            // a directory is entered whatever its name
+    pc.file("e f/g h.TXT");
+    // ../ ./ a b.TXT c d.TXT e f/: each file, then into e f/ and its one file.
+    keys({key_down, key_down, key_enter, key_enter, key_down, key_enter, key_enter, key_down,
+          key_enter, key_down, key_down, key_enter, key_enter, key_esc});
+    std::vector<std::string> names;
+    vpc().on_wait = [&] {
+        if (_winfo.total == 2) names.push_back(pc.row_text(11, 48, 73));
+    };
+    EXPECT_EQ(pick("*.TXT"), nullptr);
+    EXPECT_EQ(_winfo.errno_, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{sp(10) + "a b.TXT" + sp(9), sp(10) + "c d.TXT" + sp(9),
+                                               sp(10) + "g h.TXT" + sp(9)}));
+    EXPECT_EQ(asked, (std::vector<std::string>{pc.data() + "a b.TXT", pc.data() + "c d.TXT",
+                                               pc.data() + "e f/g h.TXT"}));
+}
+
+TEST(wpickfile, AClickEndsTheNoticeAndGoesNoFurther) {
+    // ../ ./ A.TXT Z.TXT my note.txt on rows 7-11 from column 55. The click that ends the
+    // notice lands on A.TXT, above it: taken by the list, it would pick A.TXT (left) or
+    // leave (right). The pointer shows at every wait, the notice's too.
+    for (const int button : {0, 1}) {
+        SCOPED_TRACE(button == 0 ? "left" : "right");
+        refusing_pc pc;
+        msinit();
+        mssupport(3);
+        pc.file("A.TXT");
+        pc.file("Z.TXT");
+        pc.file("my note.txt");
+        vpc_script({vpress(0, 11, 57), vrelease(0, 11, 57)});
+        vpc_script({vpress(button, 9, 56), vrelease(button, 9, 56)});
+        keys({key_up, key_enter});
+        char* path = pick("*.TXT");
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(std::string(path), pc.data() + "Z.TXT");
+        ASSERT_EQ(pc.screens.size(), 4u);
+        EXPECT_EQ(saved_text(pc.screens[1], 12, 47, 74), "│ Blanks are refused here. │");
+        EXPECT_EQ(pc.shows, (std::vector<int>{0, 0, 0, 0}));
+        EXPECT_EQ(pc_mouse().show_count, -1);
+        EXPECT_EQ(vpc_pending(), 0u);
+    }
 }
 
 }  // namespace
