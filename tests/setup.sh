@@ -51,7 +51,7 @@ printf '#!/bin/sh\necho started\n' >"$tree/build-run/veririre"
 chmod +x "$tree/build-run/veririre"
 
 run="cmake make g++ libncurses-dev libgpm-dev"
-tests="libgtest-dev libvterm-dev gpm tmux python3-pyte xvfb xterm rxvt-unicode xdotool"
+tests="libgtest-dev libvterm-dev gpm tmux screen python3-pyte xvfb xterm rxvt-unicode xdotool"
 lean="kitty alacritty xfce4-terminal dbus-x11 stterm x11-apps libgl1 libegl1 libgl1-mesa-dri fonts-dejavu-core sway foot wtype grim"
 front="apt-get DEBIAN_FRONTEND=noninteractive -o DPkg::Lock::Timeout=600"
 jobs=$(nproc)

@@ -544,10 +544,12 @@ welcome_shows() {
 }
 
 # Reads a capture with attributes; prints "ok" when every cell outside the welcome window
-# and its shadow is a light shade in light cyan on light grey (96 on 47), not reversed,
-# and the shadow keeps the shade in dark grey on black (90 on 40); else the first cell
-# that is not. tmux sends an attribute only where it changes, so the state runs on
-# across rows.
+# and its shadow is a light shade in light cyan on light grey, not reversed, and the
+# shadow keeps the shade in dark grey on black; else the first cell
+# that is not. tmux never answers for the palette of the terminal outside it, so the
+# colours are the PC's own, by index in 256: light cyan 55FFFFh is 87, light grey AAAAAAh
+# 248, dark grey 555555h 240 and black 16. tmux sends an attribute only where it
+# changes, so the state runs on across rows.
 judge_welcome_colours() {
     perl -CS -e '
         my ($fg, $bg, $rev) = ("default", "default", 0);
@@ -585,7 +587,7 @@ judge_welcome_colours() {
                 }
                 $col++;
                 next if window($row, $col);
-                my ($wfg, $wbg) = shadow($row, $col) ? (90, 40) : (96, 47);
+                my ($wfg, $wbg) = shadow($row, $col) ? ("38;5;240", "48;5;16") : ("38;5;87", "48;5;248");
                 $bad ||= "row $row col $col: \"$2\" fg $fg, bg $bg" . ($rev ? ", reversed" : "")
                     . "; expected \"\x{2591}\" $wfg on $wbg"
                     if $2 ne "\x{2591}" || $fg ne $wfg || $bg ne $wbg || $rev;
@@ -616,7 +618,7 @@ check_welcome_window() {
 
 start_run example tty path
 
-begin_case "start-up: the welcome window on 25 rows of light shades, light cyan (96) on light grey (47)"
+begin_case "start-up: the welcome window on 25 rows of light shades, the PC's light cyan on light grey"
 if wait_until 100 welcome_shows example; then
     verdict=$(judge_welcome_colours <<<"$colour_capture")
     [[ $verdict == ok ]] || fail "colours: $verdict"

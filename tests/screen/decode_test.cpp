@@ -290,7 +290,7 @@ TEST(decode, RunawaySequencesSplitAcrossReadsAreStillDroppedWhole) {
 
 // A terminal's answer to a query (OSC 4, the palette) is no key, however the reads split
 // it and however it ends; Alt-] stays a key.
-TEST(decode, OscAnswersAreDroppedWholeAndAltBracketStaysAKey) {
+TEST(decode, StringAnswersAreDroppedWholeAndAltBracketStaysAKey) {
     const struct { const char* name; std::vector<std::string> reads; const char* events; } cases[] = {
         {"ended by ST", {"\x1b]4;1;rgb:cdcd/0000/0000\x1b\\a"}, "<c 1 0,0 CD0000> 1E61"},
         {"ended by BEL", {"\x1b]4;1;rgb:cd/00/00\x07" "a"}, "<c 1 0,0 CD0000> 1E61"},
@@ -307,6 +307,22 @@ TEST(decode, OscAnswersAreDroppedWholeAndAltBracketStaysAKey) {
         {"Alt-] alone, after the wait", {"\x1b]"}, "1B00"},
         {"Alt-] and a letter typed later", {"\x1b]", "", "a"}, "1B00 1E61"},
         {"Alt-] and Enter at once", {"\x1b]\r"}, "1B00 1C0D"},
+        // DCS strings as OSC ones: a version is a reply naming the kind of terminal.
+        {"xterm's version", {"\x1bP>|XTerm(379)\x1b\\a"}, "<v 0 0,0 1> 1E61"},
+        {"kitty's, split", {"\x1bP>|kit", "ty(0.26.5)\x1b", "\\"}, "<v 0 0,0 2>"},
+        {"tmux's", {"\x1bP>|tmux 3.3a\x1b\\"}, "<v 0 0,0 3>"},
+        {"one not known", {"\x1bP>|Some Terminal 1.0\x1b\\"}, "<v 0 0,0 0>"},
+        {"another DCS string", {"\x1bP1$r0m\x1b\\a"}, "1E61"},
+        {"a runaway version", {"\x1bP>|XTerm(" + std::string(100, '9') + ")\x1b\\a"}, "1E61"},
+        {"Alt-P alone, after the wait", {"\x1bP"}, "1900"},
+        {"Alt-P and a letter typed later", {"\x1bP", "", "a"}, "1900 1E61"},
+        // The secondary device attributes: the terminal's type and version.
+        {"xterm's type", {"\x1b[>41;379;0c"}, "<s 0 0,0 1>"},
+        {"an old xterm's", {"\x1b[>41;120;0c"}, "<s 0 0,0 0>"},
+        {"VTE's", {"\x1b[>65;7600;1c"}, "<s 0 0,0 2>"},
+        {"GNU screen's", {"\x1b[>83;40900;0c"}, "<s 0 0,0 3>"},
+        {"a VT220's", {"\x1b[>1;10;0c"}, "<s 0 0,0 0>"},
+        {"garbage in one", {"\x1b[>41;3:9c"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,7 +20,7 @@ inline std::string events_text(const term_event* events, std::size_t n) {
         if (e.kind == term_event::key)
             std::snprintf(b, sizeof b, "%04X", e.code);
         else if (e.kind == term_event::reply)
-            std::snprintf(b, sizeof b, "<%c %d %d,%d %X>", "pkac"[e.code & 3], e.button, e.row, e.col, e.value);
+            std::snprintf(b, sizeof b, "<%c %d %d,%d %X>", "pkacvs"[e.code % 6], e.button, e.row, e.col, e.value);
         else if (e.kind == term_event::mouse_move)
             std::snprintf(b, sizeof b, "move %d,%d", e.row, e.col);
         else

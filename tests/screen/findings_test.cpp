@@ -27,21 +27,30 @@ findings_known xterm_known() {
 
 // What xterm answers: one cell wide, repeats of both kinds across rows, its palette.
 term_found xterm_found() {
-    term_found f{1, true, true, true, false, true, {}, 0xFFFF};
+    term_found f{1, true, true, true, false, true, {}, 0xFFFF, kind_unknown};
     std::copy(std::begin(xterm_theme), std::end(xterm_theme), f.palette);
     return f;
 }
 
 TEST(findings, TheFirstFrameIsDrawnAsTheDescriptionAndSettingsSay) {
     const struct { const char* what; findings_known k; term_drawn want; } cases[] = {
-        {"xterm: repeats assumed, the 16 colours", xterm_known(), {false, true, true, true, false, false}},
+        {"xterm: repeats assumed, the 16 colours", xterm_known(), {false, true, true, true, false, false, false}},
         {"no repeat described", [] { auto k = xterm_known(); k.rep_described = false; return k; }(),
-         {false, false, false, false, false, false}},
+         {false, false, false, false, false, false, false}},
         {"PC colours asked for", [] { auto k = xterm_known(); k.colours = colours_pc; return k; }(),
-         {false, true, true, true, false, true}},
+         {false, true, true, true, false, true, false}},
         {"PC colours asked for where the terminal takes no values",
          [] { auto k = xterm_known(); k.colours = colours_pc; k.values = takes_no_values; return k; }(),
-         {false, true, true, true, false, false}},
+         {false, true, true, true, false, false, false}},
+        {"PC colours asked for, direct colour described",
+         [] { auto k = xterm_known(); k.colours = colours_pc; k.values = takes_direct; return k; }(),
+         {false, true, true, true, false, true, true}},
+        {"a multiplexer of 256 colours: its palette is never known, the PC's from the start",
+         [] { auto k = xterm_known(); k.multiplexer = true; return k; }(),
+         {false, true, true, true, false, true, false}},
+        {"a multiplexer of 8 colours: its own",
+         [] { auto k = xterm_known(); k.multiplexer = true; k.values = takes_no_values; return k; }(),
+         {false, true, true, true, false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,32 +72,32 @@ TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
         display_repaint repaint;
     } cases[] = {
         {"xterm: the repeats are confirmed, nothing goes again", k, xterm_found(),
-         {false, true, true, true, false, false}, "", display_repaint::none},
+         {false, true, true, true, false, false, false}, "", display_repaint::none},
         {"no repeats: all again, where one went out", k,
          [] { auto f = xterm_found(); f.rep_ascii = f.rep_glyph = f.rep_wraps = false; return f; }(),
-         {false, false, false, false, false, false}, "", display_repaint::if_repeats_failed},
+         {false, false, false, false, false, false, false}, "", display_repaint::if_repeats_failed},
         {"letters repeated, not the glyph (tmux): all again, where the glyph went out repeated", k,
          [] { auto f = xterm_found(); f.rep_glyph = false; return f; }(),
-         {false, true, false, true, false, false}, "", display_repaint::if_repeats_failed},
+         {false, true, false, true, false, false, false}, "", display_repaint::if_repeats_failed},
         {"the glyph two cells wide: all again in the line-drawing set", k,
          [] { auto f = xterm_found(); f.glyph_width = 2; return f; }(),
-         {true, true, false, true, false, false}, "\x1b(B\x1b)0", display_repaint::all},
+         {true, true, false, true, false, false, false}, "\x1b(B\x1b)0", display_repaint::all},
         {"the keyboard protocol: pushed, nothing goes again", k,
          [] { auto f = xterm_found(); f.keyboard_protocol = true; return f; }(),
-         {false, true, true, true, true, false}, "\x1b[>1u", display_repaint::none},
+         {false, true, true, true, true, false, false}, "\x1b[>1u", display_repaint::none},
         {"a far palette: all again in the PC's colours", k,
          [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette); return f; }(),
-         {false, true, true, true, false, true}, "", display_repaint::all},
+         {false, true, true, true, false, true, false}, "", display_repaint::all},
         {"a far palette, the colours left to the terminal by hand",
          [] { auto kk = xterm_known(); kk.colours = colours_terminal; return kk; }(),
          [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette); return f; }(),
-         {false, true, true, true, false, false}, "", display_repaint::none},
+         {false, true, true, true, false, false, false}, "", display_repaint::none},
         {"a far palette of which a colour drawn never came", k,
          [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette);
               f.palette_known = 0xFFFF & ~(1u << 4); return f; }(),
-         {false, true, true, true, false, false}, "", display_repaint::none},
-        {"nothing answered: no repeats", k, term_found{1, false, false, false, false, false, {}, 0},
-         {false, false, false, false, false, false}, "", display_repaint::if_repeats_failed},
+         {false, true, true, true, false, false, false}, "", display_repaint::none},
+        {"nothing answered: no repeats", k, term_found{1, false, false, false, false, false, {}, 0, kind_unknown},
+         {false, false, false, false, false, false, false}, "", display_repaint::if_repeats_failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,25 +112,71 @@ TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
 // the rest) change nothing they already decided: sure repeats are never sent again.
 TEST(findings, LaterAnswersOverSettledRepeatsSendNothingAgain) {
     const findings_known k = xterm_known();
-    const term_drawn settled = findings_next(k, findings_first(k), term_found{1, false, false, false, false, false, {}, 0}).drawn;
+    const term_drawn settled = findings_next(k, findings_first(k), term_found{1, false, false, false, false, false, {}, 0, kind_unknown}).drawn;
     const findings_step s = findings_next(k, settled, xterm_found());
-    EXPECT_EQ(s.drawn, (term_drawn{false, true, true, true, false, false}));
+    EXPECT_EQ(s.drawn, (term_drawn{false, true, true, true, false, false, false}));
     EXPECT_EQ(s.repaint, display_repaint::none);
     EXPECT_EQ(s.send, "");
 }
 
-// The palette is asked only where it decides something.
-TEST(findings, ThePaletteIsAskedOnlyWhereItDecides) {
-    const unsigned drawn = findings_asked(xterm_known(), 80, U'\u2591').palette;
-    EXPECT_NE(drawn, 0u);
-    const struct { const char* what; findings_known k; } none[] = {
-        {"the Linux console", [] { auto k = xterm_known(); k.linux_console = true; return k; }()},
-        {"no colour values", [] { auto k = xterm_known(); k.values = takes_no_values; return k; }()},
-        {"colours set by hand", [] { auto k = xterm_known(); k.colours = colours_pc; return k; }()},
+// The palette is asked only where it decides something, and who the terminal is only
+// where its description takes no colour values.
+TEST(findings, ThePaletteAndTheTerminalAreAskedOnlyWhereTheyDecide) {
+    const auto no_values = [] { auto k = xterm_known(); k.values = takes_no_values; return k; };
+    const struct { const char* what; findings_known k; bool palette, identity; } cases[] = {
+        {"256 colours described", xterm_known(), true, false},
+        {"no colour values described (TERM=xterm)", no_values(), true, true},
+        {"no colour values, PC colours set by hand", [&] { auto k = no_values(); k.colours = colours_pc; return k; }(),
+         false, true},
+        {"no colour values, the terminal's own set by hand",
+         [&] { auto k = no_values(); k.colours = colours_terminal; return k; }(), false, false},
+        {"the Linux console", [&] { auto k = no_values(); k.linux_console = true; return k; }(), false, false},
+        {"a multiplexer", [] { auto k = xterm_known(); k.multiplexer = true; return k; }(), false, false},
+        {"a multiplexer of 8 colours", [&] { auto k = no_values(); k.multiplexer = true; return k; }(), false, false},
+        {"colours set by hand", [] { auto k = xterm_known(); k.colours = colours_pc; return k; }(), false, false},
     };
-    for (const auto& c : none) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(findings_asked(c.k, 80, U'\u2591').palette, 0u);
+        const probe_asked a = findings_asked(c.k, 80, U'\u2591');
+        EXPECT_EQ(a.palette != 0, c.palette);
+        EXPECT_EQ(a.identity, c.identity);
+    }
+}
+
+// Where the description takes no colour values, the terminal's word for itself decides
+// what it takes: a far palette then goes out in the PC's colours, by index or by value.
+// A multiplexer, which never answers for the palette outside it, gets the PC's colours
+// where it takes values.
+TEST(findings, WhoTheTerminalIsDecidesTheColoursItTakes) {
+    const auto no_values = [] { auto k = xterm_known(); k.values = takes_no_values; return k; };
+    const auto far = [](term_kind kind) {
+        auto f = xterm_found();
+        std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette);
+        f.kind = kind;
+        return f;
+    };
+    const auto near = [](term_kind kind) { auto f = xterm_found(); f.kind = kind; return f; };
+    const auto unanswered = [](term_kind kind) { auto f = xterm_found(); f.palette_known = 0; f.kind = kind; return f; };
+    const struct { const char* what; findings_known k; term_found f; bool pc, direct; } cases[] = {
+        {"xterm under TERM=xterm, a far theme", no_values(), far(kind_indexed), true, false},
+        {"a terminal of direct colour under 8, a far theme", no_values(), far(kind_direct), true, true},
+        {"xterm under TERM=xterm, its own palette", no_values(), near(kind_indexed), false, false},
+        {"no word of who it is, a far theme", no_values(), far(kind_unknown), false, false},
+        {"PC colours set by hand, xterm under TERM=xterm",
+         [&] { auto k = no_values(); k.colours = colours_pc; return k; }(), unanswered(kind_indexed), true, false},
+        {"PC colours set by hand, nobody said who it is",
+         [&] { auto k = no_values(); k.colours = colours_pc; return k; }(), unanswered(kind_unknown), false, false},
+        {"a multiplexer it said it is, 256 colours described", xterm_known(), unanswered(kind_multiplexer), true, false},
+        {"a multiplexer it said it is, under 8", no_values(), unanswered(kind_multiplexer), false, false},
+        {"a multiplexer by its environment", [] { auto k = xterm_known(); k.multiplexer = true; return k; }(),
+         unanswered(kind_unknown), true, false},
+        {"256 colours described, a palette that never came", xterm_known(), unanswered(kind_unknown), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const findings_step s = findings_next(c.k, findings_first(c.k), c.f);
+        EXPECT_EQ(s.drawn.pc_colours, c.pc);
+        EXPECT_EQ(s.drawn.direct, c.direct);
     }
 }
 

@@ -10,10 +10,11 @@
 namespace vr::test {
 namespace {
 
-constexpr probe_asked utf8_asked{true, 80, U'\u2591', 0};
-constexpr probe_asked plain_asked{false, 132, U'\u2591', 0};
-constexpr probe_asked palette_asked{false, 80, U'\u2591', 0xFFFF};
-constexpr probe_asked some_colours_asked{false, 80, U'\u2591', 1u << 0 | 1u << 4 | 1u << 15};
+constexpr probe_asked utf8_asked{true, 80, U'\u2591', 0, false};
+constexpr probe_asked plain_asked{false, 132, U'\u2591', 0, false};
+constexpr probe_asked identity_asked{false, 80, U'\u2591', 0, true};
+constexpr probe_asked palette_asked{false, 80, U'\u2591', 0xFFFF, false};
+constexpr probe_asked some_colours_asked{false, 80, U'\u2591', 1u << 0 | 1u << 4 | 1u << 15, false};
 
 // What the terminal sent, read as the back end reads it: decoded, expecting the batch's
 // cursor reports, and the replies gathered. None of it may become a key.
@@ -51,6 +52,29 @@ TEST(probe, TheBatchAsksInOneStringAndEndsWithDeviceAttributes) {
     // Only the colours asked for, one a query: alacritty answers none of several in one.
     const std::string some = probe_queries(some_colours_asked);
     EXPECT_EQ(some.substr(some.find("\x1b]")), "\x1b]4;0;?\x1b\\\x1b]4;4;?\x1b\\\x1b]4;15;?\x1b\\\x1b[?u\x1b[c");
+    // Who it is, before the keyboard's query and the end.
+    const std::string who = probe_queries(identity_asked);
+    EXPECT_EQ(who.substr(who.rfind("\x1b[6n") + 4), "\x1b[>q\x1b[>c\x1b[?u\x1b[c");
+}
+
+// The version and the secondary device attributes together say who the terminal is; a
+// multiplexer in either is one. Garbage, or an answer after the end, says nothing.
+TEST(probe, WhoTheTerminalIsComesFromBothAnswers) {
+    const std::string reports = "\x1b[1;4R\x1b[2;2R";
+    const struct { const char* what; std::string answers; term_kind kind; } cases[] = {
+        {"xterm", "\x1bP>|XTerm(379)\x1b\\\x1b[>41;379;0c", kind_indexed},
+        {"kitty: direct, whatever its type says", "\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1;4000;29c", kind_direct},
+        {"VTE, which has no version answer", "\x1b[>65;7600;1c", kind_direct},
+        {"tmux in front of xterm", "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c", kind_multiplexer},
+        {"GNU screen", "\x1b[>83;40900;0c", kind_multiplexer},
+        {"a terminal that answers neither", "", kind_unknown},
+        {"garbage", "\x1bP>|XTerm(" + std::string(80, '9') + ")\x1b\\\x1b[>41;3:9c", kind_unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(read_answers(identity_asked, reports + c.answers + "\x1b[?62c").kind, c.kind);
+    }
+    EXPECT_EQ(read_answers(identity_asked, reports + "\x1b[?62c\x1bP>|XTerm(379)\x1b\\").kind, kind_unknown);
 }
 
 // Palette answers name their colour; components of 1 to 4 hex digits are scaled to a

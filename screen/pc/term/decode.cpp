@@ -110,7 +110,7 @@ struct parser {
     std::size_t utf8_char(const unsigned char* p, std::size_t n);
     std::size_t after_esc(const unsigned char* p, std::size_t n);
     std::size_t csi(const unsigned char* p, std::size_t n);
-    std::size_t osc(const unsigned char* p, std::size_t n);
+    std::size_t string_answer(const unsigned char* p, std::size_t n);
     std::size_t ss3(const unsigned char* p, std::size_t n);
     std::size_t sgr_mouse(const unsigned char* p, std::size_t n);
     std::size_t x10_mouse(const unsigned char* p, std::size_t n);
@@ -215,8 +215,18 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
 
 // A report of the terminal's (CSI ? ... and a final byte, n bytes before the final):
 // the answers to device attributes (of any length: xterm's names a dozen features) and
-// to the keyboard protocol's query.
+// to the keyboard protocol's query; and CSI > type ; version ; ... c, the secondary
+// device attributes.
 void parser::csi_report(const unsigned char* p, std::size_t n, unsigned char fin) {
+    if (p[2] == '>' && fin == 'c' && n < csi_max) {
+        int v[2] = {0, 0}, nv = 0;
+        for (std::size_t k = 3; k < n && nv < 2; ++k) {
+            if (p[k] >= '0' && p[k] <= '9') v[nv] = std::min(v[nv] * 10 + (p[k] - '0'), 100000);
+            else if (p[k] == ';') ++nv;
+            else return;                                     // not an answer: dropped
+        }
+        return reply(reply_secondary, 0, 0, 0, kind_of_secondary(v[0], v[1]));
+    }
     if (p[2] != '?') return;
     if (fin == 'c') return reply(reply_attributes, 0, 0, 0, 0);
     // The flags are read from the digits: a report longer than any answer may have lost
@@ -310,19 +320,23 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     return j + 1;
 }
 
-// An OSC string, ESC ] to BEL or ST, is a terminal's answer: a palette colour is a
-// reply, anything else is dropped whole. An ESC that begins no ST ends it too, as urxvt
-// ends its answers. A control byte cannot be in one: then, and when the wait runs out
-// before its end, it was Alt-] and what follows is typed; but one that ran past hold_max
-// (whose middle is gone from what is held) is dropped, up to that byte.
-std::size_t parser::osc(const unsigned char* p, std::size_t n) {
+// An OSC string (ESC ]) or a DCS string (ESC P), to BEL or ST, is a terminal's answer: a
+// palette colour or a version is a reply, anything else is dropped whole. An ESC that
+// begins no ST ends it too, as urxvt ends its answers. A control byte cannot be in one:
+// then, and when the wait runs out before its end, it was Alt-] or Alt-P and what follows
+// is typed; but one that ran past hold_max (whose middle is gone from what is held) is
+// dropped, up to that byte.
+std::size_t parser::string_answer(const unsigned char* p, std::size_t n) {
     std::size_t j = 2;
     while (j < n && p[j] >= 0x20) ++j;
     const auto answered = [&](std::size_t len) {
         int number = 0;
         uint32_t rgb = 0;
-        if (j < key_decoder::hold_max && read_colour_answer(p + 2, j - 2, number, rgb))
+        if (j >= key_decoder::hold_max) return len;
+        if (p[1] == ']' && read_colour_answer(p + 2, j - 2, number, rgb))
             reply(reply_colour, number, 0, 0, rgb);
+        else if (p[1] == 'P' && j - 2 >= 2 && p[2] == '>' && p[3] == '|')
+            reply(reply_version, 0, 0, 0, kind_of_version(p + 2, j - 2));
         return len;
     };
     if (j < n && p[j] == 0x07) return answered(j + 1);
@@ -332,7 +346,7 @@ std::size_t parser::osc(const unsigned char* p, std::size_t n) {
     }
     if (j == n && !final) return incomplete;
     if (j >= key_decoder::hold_max) return j;
-    key(bios_code_for_alt(']'));
+    key(bios_code_for_alt(p[1]));
     return 2;
 }
 
@@ -363,7 +377,7 @@ std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
     const unsigned char c = p[1];
     if (c == '[') return csi(p, n);
     if (c == 'O') return ss3(p, n);
-    if (c == ']') return osc(p, n);
+    if (c == ']' || c == 'P') return string_answer(p, n);
     if (c == esc) {                                          // Esc, then whatever follows
         key(code_esc);
         return 1;

@@ -44,7 +44,9 @@
 namespace vr {
 
 // What a reply answers.
-enum reply_kind : uint16_t { reply_position, reply_keyboard, reply_attributes, reply_colour };
+enum reply_kind : uint16_t {
+    reply_position, reply_keyboard, reply_attributes, reply_colour, reply_version, reply_secondary,
+};
 
 struct term_event {
     enum kind_t { key, mouse_move, mouse_button, reply } kind;
@@ -52,7 +54,8 @@ struct term_event {
     int button;        // mouse_button: 0 left, 1 right; reply_colour: the colour's number
     bool down;         // mouse_button: pressed (true) or released
     int row, col;      // mouse: the terminal cell, zero-based; reply_position: 1-based
-    uint32_t value = 0;   // reply_colour: 0xRRGGBB; reply_keyboard: the protocol's flags
+    uint32_t value = 0;   // reply_colour: 0xRRGGBB; reply_keyboard: the protocol's flags;
+                          // reply_version, reply_secondary: the term_kind it names
 };
 
 struct key_decoder {

@@ -33,7 +33,8 @@ struct findings_known {
     bool utf8;                  // the locale's character set is UTF-8
     bool rep_described;         // the description has rep: the terminal is of a kind that repeats
     bool linux_console;         // TERM is linux: its colours are the PC's, its palette not asked
-    int values;                 // takes_no_values, takes_indexed or takes_direct
+    int values;                 // takes_no_values, takes_indexed or takes_direct, as described
+    bool multiplexer;           // inside tmux or GNU screen: a palette never answered
     int colours;                // colours_auto, colours_pc or colours_terminal (term.h)
     const uint8_t* attrs;       // the attributes the screens draw in
     std::size_t nattrs;
@@ -47,6 +48,7 @@ struct term_drawn {
     bool rep_ascii, rep_glyph, rep_wraps;   // the repeats the frame writer uses
     bool keyboard_protocol;     // pushed while we hold the terminal
     bool pc_colours;            // the PC's colour values go out
+    bool direct;                // ... as direct colour, else as 256 indexed ones
     bool operator==(const term_drawn&) const = default;
 };
 

@@ -20,8 +20,8 @@ constexpr int answers_quiet_ms = 1000;
 constexpr int silence_ms = 5000;
 constexpr int late_answer_ms = 10000;    // how long a late answer is still told from keys
 
-enum class answer_kind { cursor_position, keyboard_flags, palette, device_attributes };
-enum class asked_when { always, with_utf8, for_palette };
+enum class answer_kind { cursor_position, keyboard_flags, palette, identity, device_attributes };
+enum class asked_when { always, with_utf8, for_palette, for_identity };
 
 struct probe_answer {
     bool came;
@@ -38,7 +38,8 @@ struct probe_query {
 
 bool asked(asked_when when, const probe_asked& a) {
     return when == asked_when::always || (when == asked_when::with_utf8 && a.utf8) ||
-           (when == asked_when::for_palette && a.palette != 0);
+           (when == asked_when::for_palette && a.palette != 0) ||
+           (when == asked_when::for_identity && a.identity);
 }
 
 // In the order they are sent. A row may read a field an earlier row set.
@@ -80,6 +81,12 @@ constexpr probe_query queries[] = {
          std::copy(std::begin(ans.all->palette), std::end(ans.all->palette), f.palette);
          f.palette_known = ans.all->palette_known;
      }},
+    // Who it is: its name and version (XTVERSION), and its type by the secondary device
+    // attributes, for a terminal whose description undersells its colours. One that
+    // knows neither ignores them.
+    {asked_when::for_identity, [](const probe_asked&, std::string& q) { q += "\x1b[>q\x1b[>c"; },
+     answer_kind::identity,
+     [](const probe_answer& ans, term_found& f) { f.kind = static_cast<term_kind>(ans.all->kind); }},
     {asked_when::always, [](const probe_asked&, std::string& q) { q += "\x1b[?u"; },
      answer_kind::keyboard_flags,
      [](const probe_answer& ans, term_found& f) { f.keyboard_protocol = ans.came; }},
@@ -97,7 +104,7 @@ constexpr int cursor_reports_asked() {
 static_assert(cursor_reports_asked() <= term_answers::max_reports);
 static_assert(queries[std::size(queries) - 1].kind == answer_kind::device_attributes);
 
-constexpr term_found nothing_found = {1, false, false, false, false, false, {}, 0};
+constexpr term_found nothing_found = {1, false, false, false, false, false, {}, 0, kind_unknown};
 
 probe_asked asked_of{};
 term_answers came{};               // the answers so far
@@ -135,6 +142,7 @@ term_found probe_read(const probe_asked& a, const term_answers& got) {
             break;
         case answer_kind::keyboard_flags: ans.came = got.keyboard_flags >= 0; break;
         case answer_kind::palette: ans.came = got.palette_known != 0; break;
+        case answer_kind::identity: ans.came = got.kind != kind_unknown; break;
         case answer_kind::device_attributes: ans.came = got.device_attributes; break;
         }
         row.read(ans, f);
@@ -175,6 +183,11 @@ void probe_gather(term_answers& got, const term_event& e) {
             got.palette[e.button] = e.value;
             got.palette_known |= 1u << e.button;
         }
+        break;
+    case reply_version:
+    case reply_secondary:
+        if (e.value > kind_multiplexer) break;
+        got.kind = kind_with(static_cast<term_kind>(got.kind), static_cast<term_kind>(e.value));
         break;
     case reply_attributes: got.device_attributes = true; break;
     default: break;

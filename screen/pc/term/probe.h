@@ -36,6 +36,7 @@ struct probe_asked {
     char32_t glyph;       // a glyph of "ambiguous" East Asian width that fills the screen
     unsigned palette;     // the colours of the terminal's palette to ask for: bit n,
                           // ANSI colour n (0-15); 0 asks for none
+    bool identity;        // ask who the terminal is (CSI > q, CSI > c)
 };
 
 // What the answers said. Without an answer, what the terminal surely does.
@@ -48,6 +49,7 @@ struct term_found {
     bool answers_queries;   // it answered the device attributes query, late or not
     uint32_t palette[16];   // its colours as 0xRRGGBB, ANSI order, where known
     unsigned palette_known; // bit n: colour n was answered
+    term_kind kind;         // who it said it is, where asked and answered
 };
 
 // The bytes of the whole batch, in one string. Pure.

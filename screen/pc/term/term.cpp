@@ -147,6 +147,7 @@ findings_known known_before_answers(const term_screen& screen, bool utf8) {
     k.linux_console = term_is("linux");
     k.rep_described = !ti_str("rep").empty() && !k.linux_console;
     k.values = colour_values_taken();
+    k.multiplexer = env_set("TMUX") || inside_gnu_screen() || term_is("tmux") || term_is("screen");
     k.colours = screen.colours;
     k.attrs = screen.attrs;
     k.nattrs = screen.nattrs;
