@@ -1177,6 +1177,53 @@ def case_esc_in_gnu_screen():
         run.kill()
 
 
+SOLARIZED_DARK = ["073642", "dc322f", "859900", "b58900", "268bd2", "d33682", "2aa198", "eee8d5",
+                  "002b36", "cb4b16", "586e75", "657b83", "839496", "6c71c4", "93a1a1", "fdf6e3"]
+
+
+def case_colours_undersold():
+    """Under TERM=xterm, whose description names 8 colours, a terminal that says it is
+    xterm and has a far theme gets the PC's colours by index; one that does not say who it
+    is keeps its own. Inside tmux (TMUX set), which never answers for the palette, the
+    palette is not asked and the PC's colours go out from the first frame."""
+    def answering(identity):
+        seen = {"at": 0}
+
+        def on_output(run, data):
+            out = bytes(run.output())
+            done = seen["at"]
+            for m in re.finditer(rb"\x1b\]4;(\d+);\?\x1b\\|\x1b\[>q|\x1b\[>c|\x1b\[c", out[seen["at"]:]):
+                if m.group() == DA_QUERY:            # answered here, after the rest, in order
+                    run.send(XTERM_DA)
+                elif m.group(1) is not None:
+                    run.send(b"\x1b]4;%s;rgb:%s\x1b\\" % (m.group(1), ("/".join(
+                        SOLARIZED_DARK[int(m.group(1))][i:i + 2] for i in (0, 2, 4))).encode()))
+                elif identity and m.group() == b"\x1b[>q":
+                    run.send(b"\x1bP>|XTerm(379)\x1b\\")
+                elif identity:
+                    run.send(b"\x1b[>41;379;0c")
+                done = seen["at"] + m.end()
+            seen["at"] = max(done, len(out) - 24)     # a query cut by the read is kept
+        return on_output
+
+    for what, env, identity, want_pc, want_asked in (
+            ("xterm under TERM=xterm, solarized", {"TERM": "xterm"}, True, True, True),
+            ("a terminal that says nothing of itself", {"TERM": "xterm"}, False, False, True),
+            ("tmux", {"TERM": "tmux-256color", "TMUX": "/tmp/tmux-0/default,1,0"}, False, True, False)):
+        run = start("undersold-" + what.split()[0], env=env, on_output=answering(identity),
+                    setup=lambda r: setattr(r, "hold_da", True))
+        shown = run.wait_text("One message")
+        time.sleep(1.5)                          # the answers are in, and what they mend
+        sent = bytes(run.output())
+        pc = re.search(rb"\x1b\[(?:[0-9;]*;)?[34]8;5;\d+", sent) is not None
+        asked = b"\x1b]4;" in sent
+        check("colours where TERM says 8: %s" % what, shown and pc == want_pc and asked == want_asked,
+              "shown %s, PC colours %s (expected %s), palette asked %s (expected %s)"
+              % (shown, pc, want_pc, asked, want_asked))
+        signal_to(run, signal.SIGTERM)
+        run.ended()
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1245,6 +1292,7 @@ CASES = {
     "pause": case_pause_from_shown,
     "clean": case_clean_after_signal,
     "gnu-screen": case_esc_in_gnu_screen,
+    "undersold": case_colours_undersold,
 }
 
 
