@@ -149,6 +149,11 @@ run() {
 }
 case $mode in
 tty) run "$@"; status=$? ;;
+tty-chld-ignored)   # started as by a launcher that ignores SIGCHLD, which exec keeps
+    # (after sh, which sets it to its default for itself)
+    /usr/bin/env "$@" PATH="$path" ASAN_OPTIONS=detect_leaks=0 /bin/sh -c \
+        'echo $$ >"$0"; exec /usr/bin/perl -e '\''$SIG{CHLD} = "IGNORE"; exec @ARGV or die "exec: $!"'\'' "$@"' \
+        "$dir/pid" "$prog"; status=$? ;;
 stdout-file) run "$@" >"$dir/out" 2>"$dir/err"; status=$? ;;
 stdin-null) run "$@" </dev/null 2>"$dir/err"; status=$? ;;
 stderr-file) run "$@" 2>"$dir/err"; status=$? ;;
@@ -747,6 +752,7 @@ start_cases=(
     "varn-killed    kill-KILL  137     varn dies of SIGKILL"
     "varn-segv      kill-SEGV  139     varn dies of SIGSEGV"
     "varn-exit-3    exit-3     3       varn ends with status 3"
+    "chld-ignored   exit-7     7       started with SIGCHLD ignored, varn ends with status 7: that status still"
     "varn-no-read   wait-go    0       varn ends without reading; a line typed meanwhile is the shell's"
     "no-editor      no-editor  0       no edit.com, VISUAL, EDITOR, editor or vi: a notice says so, the dialog goes on"
     "relative-path  relative   0       PATH :missing::bin: finds varn and edit.com in ./bin"
@@ -767,7 +773,9 @@ for row in "${start_cases[@]}"; do
     relative) write_editor "$dir/cwd/bin" "$dir/edit.rec" "$name" ;;
     *) write_editor "$dir/bin" "$dir/edit.rec" "$name" ;;
     esac
-    start_session "$name" tty "$path"
+    mode=tty
+    [[ $name == chld-ignored ]] && mode=tty-chld-ignored
+    start_session "$name" "$mode" "$path"
 done
 
 # --- the dialog -------------------------------------------------------------------------

@@ -236,6 +236,10 @@ int session_open(int in_fd, int out) noexcept {
         struct sigaction old{};
         ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
     }
+    // A launcher may leave SIGCHLD ignored, which exec keeps: the children we start would
+    // then be reaped by the kernel, waitpid would fail, and the poster's status be lost.
+    // Ours is the default, and so it is for what we start.
+    set_handler(SIGCHLD, SIG_DFL, 0);
     set_handler(SIGWINCH, on_winch, SA_RESTART);
     set_handler(SIGCONT, on_cont, SA_RESTART);
     if (!ignored_at_start[SIGTSTP]) set_handler(SIGTSTP, on_tstp, SA_RESTART);
