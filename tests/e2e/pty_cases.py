@@ -1224,6 +1224,38 @@ def case_colours_undersold():
         run.ended()
 
 
+def case_huge_description():
+    """A terminal whose size reads 0x0 falls back on its description's, and a description
+    that says cols#100000 and lines#2147483647 gets a bounded size: the program paints a
+    frame of at most a few megabytes, once, and still answers keys."""
+    def setup(run):
+        stand_ins(run)
+        src = os.path.join(run.dir, "huge.src")
+        with open(src, "w") as f:
+            f.write("xterm-huge|a terminal of a broken size,\n"
+                    "\tbce@, cols#100000, lines#2147483647, use=xterm-256color,\n")
+        subprocess.run(["tic", "-o", os.path.join(run.dir, "terminfo"), src], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run = Run("huge", [PROGRAM], rows=0, cols=0, setup=setup,
+              env={"TERM": "xterm-huge", "TERMINFO": os.path.join(work(), "huge", "terminfo")})
+    time.sleep(3)
+    first = len(run.output())
+    time.sleep(1)
+    later = len(run.output()) - first
+    rss = 0
+    try:
+        with open("/proc/%d/status" % run.pid) as f:
+            rss = int(next(l for l in f if l.startswith("VmRSS:")).split()[1])
+    except (OSError, StopIteration):
+        pass
+    alive = not run.ended(0.1)
+    check("a description of 100000 columns: a bounded frame, once",
+          alive and first < 20_000_000 and later < 100_000 and rss < 100_000,
+          "alive %s, %d bytes in 3 s, %d in the second after, RSS %d KiB" % (alive, first, later, rss))
+    signal_to(run, signal.SIGTERM)
+    run.ended()
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1293,6 +1325,7 @@ CASES = {
     "clean": case_clean_after_signal,
     "gnu-screen": case_esc_in_gnu_screen,
     "undersold": case_colours_undersold,
+    "huge": case_huge_description,
 }
 
 

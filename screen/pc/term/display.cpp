@@ -91,6 +91,11 @@ void display_set_caps(const frame_caps& c, display_repaint repaint) {
 }
 const term_place& display_place() noexcept { return place; }
 
+// The size as the terminal or its description gives it, bounded: a frame paints every
+// cell around the PC screen, and no terminal is larger than this, so a size from a
+// broken description (cols#2147483647) or a driver cannot make a frame of gigabytes.
+constexpr int largest_side = 1000;
+
 void display_read_size() {
     winsize ws{};
     if (ioctl(session_output_fd(), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
@@ -100,6 +105,8 @@ void display_read_size() {
         place.rows = std::max(ti_num("lines"), pc_rows);
         place.cols = std::max(ti_num("cols"), pc_cols);
     }
+    place.rows = std::min(place.rows, largest_side);
+    place.cols = std::min(place.cols, largest_side);
     place.too_small = place.rows < min_rows || place.cols < pc_cols;
     place.vis_rows = place.rows >= pc_rows ? pc_rows : min_rows;
     place.top = place.too_small ? 0 : (place.rows - place.vis_rows) / 2;
