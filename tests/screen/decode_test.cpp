@@ -377,6 +377,12 @@ TEST(decode, KeyboardProtocolKeys) {
         {"the protocol's own keys give nothing", "\x1b[57399u\x1b[57441;2u", ""},
         {"its answer to the query is not a key", "\x1b[?1u", "<k 0 0,0 1>"},
         {"the legacy forms still decode", "\x1b[A\x1b[13~\x1bOP", "4800 3D00 3B00"},
+        // Event types, where a terminal sends them: a press and a repeat are the key, a
+        // release is none, in every form.
+        {"press, repeat and release of b", "\x1b[98;1:1u\x1b[98;1:2u\x1b[98;1:3u", "3062 3062"},
+        {"Ctrl-c let go", "\x1b[99;5:3u", ""},
+        {"Up and F3 let go", "\x1b[1;1:3A\x1b[13;1:3~", ""},
+        {"Up held", "\x1b[1;1:2A\x1b[1;1:2A", "4800 4800"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -263,23 +263,27 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     if (private_marker) csi_report(p, j, p[j]);
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
-        bool digits = false, sub = false;   // after ':' a parameter's sub-values, not used
+        // After ':' a parameter's sub-values: of the modifiers, the first is the keyboard
+        // protocol's event (1 press, 2 repeat, 3 release); the others are not used.
+        int subs = 0, event = 0;
+        bool digits = false;
         for (std::size_t i = 2; i < j; ++i) {
             if (p[i] >= '0' && p[i] <= '9') {
-                if (np < 4 && !sub) params[np] = std::min(params[np] * 10 + (p[i] - '0'), 100000);
+                if (np < 4 && subs == 0) params[np] = std::min(params[np] * 10 + (p[i] - '0'), 100000);
+                if (np == 1 && subs == 1) event = std::min(event * 10 + (p[i] - '0'), 100);
                 digits = true;
             } else if (p[i] == ';') {
                 ++np;
-                sub = false;
+                subs = 0;
             } else if (p[i] == ':') {
-                sub = true;
+                ++subs;
             }
         }
         if (digits || np > 0) ++np;
-        if (p[j] == 'R' && np == 2 && d.positions_expected > 0 && !sub) {
+        if (p[j] == 'R' && np == 2 && d.positions_expected > 0 && subs == 0) {
             --d.positions_expected;
             reply(reply_position, 0, params[0], params[1], 0);
-        } else {
+        } else if (event != 3) {                             // a key let go is no key
             csi_key(params, std::min(np, 4), p[j]);
         }
     }
