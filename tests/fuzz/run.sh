@@ -13,7 +13,7 @@ time_each=${FUZZ_TIME:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 [[ $build == /* ]] || build="$PWD/$build"
 jobs=${FUZZ_JOBS:-$(nproc)}
-targets=(fuzz_decode fuzz_wputs fuzz_pickfile fuzz_frames)
+targets=(fuzz_decode fuzz_wputs fuzz_pickfile fuzz_frames fuzz_caps)
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is not installed" >&2; exit 1; }
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

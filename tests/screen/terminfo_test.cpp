@@ -30,6 +30,8 @@ crafted-padding|padding beyond reason,
 crafted-long|a very long string,
     cup=\E[%i%p1%d;%p2%dH)" "%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d"
                                 "%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d%p1%d%p2%d" R"(,
+crafted-formatted|string conversions with flags, width and precision,
+    cup=\E[%i%p1%10s;%p2%dH, cuf=\E[%p1%:-3sC, setaf=\E[3%p1%dm%p1%.5s, setab=\E[4%p1%:-3dm, colors#8,
 crafted-acsc|an empty acsc,
     cup=\E[%i%p1%d;%p2%dH, acsc=, smacs=\E(0, rmacs=\E(B, enacs=,
 )";
@@ -66,6 +68,7 @@ TEST(terminfo, CraftedEntriesNeverCrashAndUnsoundCapsCountAsAbsent) {
         {"crafted-padding", true, true, false},
         {"crafted-long", true, false, false},
         {"crafted-acsc", true, false, false},
+        {"crafted-formatted", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
@@ -86,6 +89,32 @@ TEST(terminfo, CraftedEntriesNeverCrashAndUnsoundCapsCountAsAbsent) {
             EXPECT_EQ(out.find("$<"), std::string::npos);
         }
         ti_release();
+    }
+}
+
+// What tiparm would read as a string, with whatever flags, width and precision stand
+// before the conversion, or as a parameter not passed, makes a string unsound; the
+// numeric codes, constants and operators do not.
+TEST(terminfo, OnlyStringsOfNumbersAreFormatted) {
+    const struct { const char* s; bool sound; const char* with_7_and_3; } cases[] = {
+        {"\x1b[%i%p1%d;%p2%dH", true, "\x1b[8;4H"},
+        {"\x1b[%p1%:-3dX", true, "\x1b[7  X"},
+        {"%p1%#x|%p1% d|%p1%03d|%p1%5.2d", true, "0x7| 7|007|   07"},
+        {"%p1%p2%-%d|%p1%p2%+%d", true, "4|10"},       // without the colon, operators
+        {"%{115}%c%'s'%c", true, "ss"},                 // constants, a quoted s among them
+        {"100%%s", true, "100%s"},                      // a % as text
+        {"%p1%?%p2%t%d%;", true, "7"},
+        {"%p1%s", false, ""}, {"%p1%10s", false, ""},   {"%p1%.5s", false, ""},
+        {"%p1%:-3s", false, ""}, {"%p1%:+#10.2s", false, ""}, {"%p1% s", false, ""},
+        {"%p1%l%d", false, ""}, {"%p3%d", false, ""},   {"%p0%d", false, ""},
+        {"%p1%5y", false, ""},                          // a conversion nobody knows
+        {"%'s", false, ""}, {"%{12", false, ""},        // constants cut off
+        {"%{1%p1%.5s}", false, ""},                     // one that holds more than digits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s);
+        EXPECT_EQ(ti_takes_numbers(c.s, 2), c.sound);
+        EXPECT_EQ(ti_format(c.s, 7, 3), c.with_7_and_3);
     }
 }
 

@@ -31,22 +31,60 @@ std::string without_padding(const char* s) {
     return out;
 }
 
-// Whether a parameterised string takes nothing but the numbers we pass, nparams of them.
-// tiparm reads its arguments as the string's %-codes say: a %s or %l would take one of
-// our numbers for a pointer, and a %p beyond nparams would read an argument not passed.
-// A description that asks for either (crafted, or broken) counts as not having the cap.
-bool takes_our_numbers(const char* s, int nparams) {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// tiparm reads its arguments as the string's %-codes say: a string conversion (%s, with
+// any flags, width and precision before it, as %:-3s or %.5s) or %l would take one of our
+// numbers for a pointer, and a %p beyond nparams would read an argument not passed. A
+// printf-like code is % [: flags] [flags # or blank] [width] [. precision] and d o x X c
+// or s; without the colon, - and + are the arithmetic operators.
+bool ti_takes_numbers(const char* s, int nparams) noexcept {
     for (const char* p = s; *p != '\0'; ++p) {
         if (*p != '%') continue;
         ++p;
-        if (*p == '\0') return true;                        // a lone % at the end: text
-        if (*p == 's' || *p == 'l') return false;
-        if (*p == 'p' && (p[1] < '1' || p[1] > '0' + nparams)) return false;
+        switch (*p) {
+        case '\0': return true;                              // a lone % at the end: text
+        case '%': continue;                                  // a % as text
+        case 'l': return false;
+        case 'p':
+            if (p[1] < '1' || p[1] > '0' + nparams) return false;
+            ++p;
+            continue;
+        case '\'':                                           // a character constant
+            if (p[1] == '\0' || p[2] != '\'') return false;
+            p += 2;
+            continue;
+        case '{':                                            // a number constant: digits only
+            while (is_digit(p[1])) ++p;
+            if (p[1] != '}') return false;
+            ++p;
+            continue;
+        default: break;
+        }
+        const char* q = p;
+        const bool colon = *q == ':';
+        if (colon) ++q;
+        while (*q == '#' || *q == ' ' || (colon && (*q == '-' || *q == '+'))) ++q;
+        while (is_digit(*q)) ++q;
+        if (*q == '.') {
+            ++q;
+            while (is_digit(*q)) ++q;
+        }
+        if (*q == 's') return false;
+        if (q != p && std::strchr("doxXc", *q) == nullptr) return false;   // none we know
+        if (*q == '\0') return true;
+        p = q;
     }
     return true;
 }
 
-}  // namespace
+std::string ti_format(const char* s, int a, int b) {
+    if (s == nullptr || !ti_takes_numbers(s, 2)) return "";
+    const char* out = tiparm(s, a, b);
+    return out != nullptr ? without_padding(out) : "";
+}
 
 void ti_release() noexcept {
     if (cur_term != nullptr) del_curterm(cur_term);   // cur_term is null afterwards
@@ -69,11 +107,6 @@ int ti_num(const char* cap) {
 
 bool ti_flag(const char* cap) { return tigetflag(cap) > 0; }
 
-std::string ti_parm(const char* cap, int a, int b) {
-    const char* s = str_cap(cap);
-    if (s == nullptr || !takes_our_numbers(s, 2)) return "";
-    const char* out = tiparm(s, a, b);
-    return out != nullptr ? without_padding(out) : "";
-}
+std::string ti_parm(const char* cap, int a, int b) { return ti_format(str_cap(cap), a, b); }
 
 }  // namespace vr
