@@ -29,6 +29,14 @@
 #include <unistd.h>
 #include <vector>
 
+// The fuzzer's own checks get no coverage hooks; a replay built by another compiler has
+// none anyway.
+#if defined(__clang__)
+#define checks_only [[clang::no_sanitize("coverage")]]
+#else
+#define checks_only
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,7 +98,7 @@ void pick_at(std::size_t index) {
 // and bar cells, never a zero character, and the bar is on one row at most. Gives the
 // bar's text. (The checks are the fuzzer's: no coverage hooks, so its time goes to the
 // code under test.)
-[[clang::no_sanitize("coverage")]] std::string check_list_screen(const std::vector<uint16_t>& before,
+checks_only std::string check_list_screen(const std::vector<uint16_t>& before,
                                                                  const vr::_wrec_t* w) {
     int bar_rows = 0;
     std::string bar;

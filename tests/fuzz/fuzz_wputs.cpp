@@ -22,6 +22,14 @@
 #include <string>
 #include <vector>
 
+// The fuzzer's own checks get no coverage hooks; a replay built by another compiler has
+// none anyway.
+#if defined(__clang__)
+#define checks_only [[clang::no_sanitize("coverage")]]
+#else
+#define checks_only
+#endif
+
 namespace {
 
 [[noreturn]] void fail(const char* what) {
@@ -44,7 +52,7 @@ record record_of(const vr::_wrec_t* w) {
 
 // The checks are the fuzzer's, not the code under test: no coverage hooks, so that the
 // fuzzer's time goes to the code.
-[[clang::no_sanitize("coverage")]] bool only_inside_changed(const std::vector<uint16_t>& opened,
+checks_only bool only_inside_changed(const std::vector<uint16_t>& opened,
                                                             bool has_inside, int top, int bottom,
                                                             int left, int right) {
     for (int r = 0; r < vr::pc_rows; ++r)
