@@ -955,6 +955,31 @@ def case_keyboard_protocol():
               "Esc seen %s, %d pushes, %d pops (want %d)" % (esc, pushes, pops, want))
 
 
+def case_protocol_stop_cycles():
+    """Fifty stops from outside (SIGSTOP, which the program never sees, then SIGCONT) and
+    ten of its own (SIGTSTP): each time the terminal is taken back, but the keyboard
+    protocol is pushed only where it was popped, so pushes and pops stay equal and the
+    terminal's stack is empty at the end."""
+    run = probe("keyboard-cycles", keyboard=0)
+    ready = run.wait_text("probe ready")
+    for i in range(60):
+        outside = i < 50
+        signal_to(run, signal.SIGSTOP if outside else signal.SIGTSTP)
+        poll(lambda: run.state() == "T", every=0.005)
+        seen = len(run.output())
+        signal_to(run, signal.SIGCONT)
+        poll(lambda: run.state() != "T", every=0.005)
+        # Taken back: the full-screen mode goes out again.
+        poll(lambda: run.output().find(SMCUP, seen) >= 0, timeout=3, every=0.005)
+    run.send(b"q")
+    ended = run.ended()
+    data = run.output()
+    pushes, pops = data.count(b"\x1b[>1u"), data.count(b"\x1b[<u")
+    check("keyboard protocol: 50 stops from outside and 10 of its own: as many pops as pushes",
+          ready and ended and pushes == pops == 11 and data.rfind(b"\x1b[<u") > data.rfind(b"\x1b[>1u"),
+          "ready %s, ended %s, %d pushes, %d pops (want 11 each)" % (ready, ended, pushes, pops))
+
+
 def case_protocol_signals():
     """Under the keyboard protocol Ctrl-C, Ctrl-\\ and Ctrl-Z come as CSI code ; 5 u, not as
     the bytes the terminal driver makes signals of: they signal all the same (a lock
@@ -1318,6 +1343,7 @@ CASES = {
     "late": case_late_answers,
     "keyboard": case_keyboard_protocol,
     "protocol-signals": case_protocol_signals,
+    "protocol-cycles": case_protocol_stop_cycles,
     "repeat": case_repeat_probe,
     "surround": case_surround,
     "held": case_held_answers,

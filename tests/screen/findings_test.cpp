@@ -84,7 +84,7 @@ TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
          {true, true, false, true, false, false, false}, "\x1b(B\x1b)0", display_repaint::all},
         {"the keyboard protocol: pushed, nothing goes again", k,
          [] { auto f = xterm_found(); f.keyboard_protocol = true; return f; }(),
-         {false, true, true, true, true, false, false}, "\x1b[>1u", display_repaint::none},
+         {false, true, true, true, true, false, false}, "", display_repaint::none},
         {"a far palette: all again in the PC's colours", k,
          [] { auto f = xterm_found(); std::copy(std::begin(alacritty_theme), std::end(alacritty_theme), f.palette); return f; }(),
          {false, true, true, true, false, true, false}, "", display_repaint::all},
@@ -104,6 +104,7 @@ TEST(findings, EachAnswerMendsOnlyWhatItDisproves) {
         const findings_step s = findings_next(c.k, first, c.f);
         EXPECT_EQ(s.drawn, c.want);
         EXPECT_EQ(s.send, c.send);
+        EXPECT_EQ(s.push_protocol, c.want.keyboard_protocol);   // the first frame has none
         EXPECT_EQ(s.repaint, c.repaint);
     }
 }

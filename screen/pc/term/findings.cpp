@@ -84,7 +84,7 @@ findings_step findings_next(const findings_known& k, const term_drawn& now, cons
     d.pc_colours = pc_colours_wanted(k, f);
     d.direct = d.pc_colours && values_taken(k, f) == takes_direct;
     if (d.wide && !now.wide) s.send += k.enacs;
-    if (d.keyboard_protocol && !now.keyboard_protocol) s.send += keyboard_protocol_push;
+    s.push_protocol = d.keyboard_protocol && !now.keyboard_protocol;
     if (d.wide != now.wide || d.pc_colours != now.pc_colours || d.direct != now.direct)
         s.repaint = display_repaint::all;
     else if ((now.rep_ascii && !d.rep_ascii) || (now.rep_glyph && !d.rep_glyph) || (now.rep_wraps && !d.rep_wraps))
@@ -129,7 +129,8 @@ bool findings_take_news(uint64_t now_ms) {
     if (s.drawn == told) return true;
     told = s.drawn;
     draw_as(told, s.repaint);
-    if (session_active()) out(s.send, false);   // else taking the terminal back sends them
+    if (session_active())   // else taking the terminal back sends them
+        out(s.send + (s.push_protocol ? output_protocol_push() : std::string()), false);
     return true;
 }
 

@@ -55,6 +55,7 @@ struct term_drawn {
 struct findings_step {
     term_drawn drawn;           // how the screen is drawn from now on
     std::string send;           // what the terminal is told now, while it is ours
+    bool push_protocol;         // ... and the keyboard protocol pushed
     display_repaint repaint;    // what goes out again with the next frame
 };
 

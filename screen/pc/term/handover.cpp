@@ -36,7 +36,7 @@ void take() {
     session_set_active(true);
     output_settled();
     const term_modes& m = output_modes();
-    out(m.smcup + m.ours + m.enacs, false);
+    out(m.smcup + m.ours + m.enacs + output_protocol_push(), false);
     display_forget();
     console_mouse_take();
 }

@@ -18,6 +18,15 @@ bool lost = false;         // ... since the display last asked
 bool mouse_can = false;    // the terminal can report the mouse
 bool mouse_on = false;     // the driver was reset: report while active
 bool mouse_sent = false;   // the terminal has been told to report
+bool protocol_wanted = false;   // the terminal speaks the keyboard protocol
+bool protocol_pushed = false;   // our push stands on its stack
+
+// The pop of our push, if it stands: once.
+void pop_protocol(std::string& s) {
+    if (!protocol_pushed) return;
+    s += keyboard_protocol_pop;
+    protocol_pushed = false;
+}
 
 }  // namespace
 
@@ -41,24 +50,30 @@ void output_set_modes(const frame_caps& caps, const std::string& enacs, bool key
         modes.ours += ti_flag("am") ? "\x1b[?7h" : "\x1b[?7l";
         modes.ours += "\x1b[?1l\x1b>\x1b[?2004h";
         modes.off = "\x1b[?2004l";
-        if (keyboard_protocol) {   // Esc as CSI 27 u: no wait to tell it from a key's start
-            modes.ours += keyboard_protocol_push;
-            modes.off += "\x1b[<u";
-        }
     } else {
         modes.ours = ti_str("rmir") + ti_str("rmacs") + ti_str("rmkx") +
                      (ti_flag("am") ? ti_str("smam") : ti_str("rmam"));
         modes.off.clear();
     }
+    // Esc as CSI 27 u: no wait to tell it from a key's start.
+    protocol_wanted = keyboard_protocol && modes.ansi;
     const bool clears = clear_on_leave && modes.rmcup != caps.clear;
     modes.leave = caps.sgr0 + caps.cnorm + (clears ? caps.clear : std::string()) + modes.rmcup;
     std::string reset = cancel_text;   // a sequence a crash cut short ends here
     if (mouse_can) reset += mouse_off_text;
+    // A crash cannot tell whether the push stands; a pop of an empty stack does nothing.
+    if (protocol_wanted) reset += keyboard_protocol_pop;
     reset += modes.off + modes.leave;
     session_set_reset(reset.c_str());
 }
 
 const term_modes& output_modes() noexcept { return modes; }
+
+std::string output_protocol_push() {
+    if (!protocol_wanted || protocol_pushed) return "";
+    protocol_pushed = true;
+    return keyboard_protocol_push;
+}
 
 bool out(const std::string& s, bool stop_cuts) {
     if (s.empty()) return true;
@@ -98,8 +113,10 @@ void output_mouse_reporting(bool on) {
 bool output_leaving_text(std::string& s) {
     if (cut) s += cancel_text;
     if (mouse_sent) s += mouse_off_text;
+    const bool popped = protocol_pushed;
+    pop_protocol(s);
     s += modes.off;
-    const bool reporting = mouse_sent || !modes.off.empty();
+    const bool reporting = mouse_sent || popped || !modes.off.empty();
     mouse_sent = false;
     return reporting;
 }
@@ -108,6 +125,7 @@ void end_by_signal(int sig) {
     if (session_active()) {
         std::string s = cancel_text;
         if (mouse_sent) s += mouse_off_text;
+        pop_protocol(s);
         s += modes.off;
         s += modes.leave;
         session_set_active(false);

@@ -16,14 +16,16 @@
 namespace vr {
 
 // Pushes the keyboard protocol's flags 1 (Esc and the signal keys as CSI u), while we
-// hold the terminal; the way out pops them.
+// hold the terminal; the way out pops them. Each push is popped once: the terminal keeps
+// a stack of them, and one left pushed gives the next program there CSI u keys.
 constexpr const char* keyboard_protocol_push = "\x1b[>1u";
+constexpr const char* keyboard_protocol_pop = "\x1b[<u";
 
 struct term_modes {
     std::string smcup, rmcup;   // full-screen mode on and off (rmcup clears where none)
     std::string enacs;          // makes the line-drawing set available; "" in UTF-8
     std::string ours;           // the modes the frame writer relies on, and paste
-    std::string off;            // paste and the keyboard protocol off, before we leave
+    std::string off;            // paste off, before we leave
     std::string leave;          // colours reset, cursor shown, full screen left
     bool ansi;                  // the terminal speaks ANSI (CSI) sequences
 };
@@ -37,6 +39,10 @@ struct term_modes {
 void output_set_modes(const frame_caps& caps, const std::string& enacs, bool keyboard_protocol,
                       bool mouse_can, bool clear_on_leave);
 const term_modes& output_modes() noexcept;
+// What pushes the keyboard protocol where it is wanted and not pushed yet, marking it
+// pushed; "" otherwise. Taking the terminal back after a stop we never saw (SIGSTOP,
+// then SIGCONT) finds it still pushed.
+std::string output_protocol_push();
 
 // Sends s in full. false when it went out only in part: a hard error, or (with
 // stop_cuts) a stop waiting. An ending signal waiting ends the program from here.
