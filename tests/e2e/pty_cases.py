@@ -1281,6 +1281,40 @@ def case_huge_description():
     run.ended()
 
 
+def case_paste_ends():
+    """A paste ends at its end marker however a gap splits it, and one whose end never
+    comes ends after a second of silence: keys are keys again. A Ctrl-C sent as the
+    keyboard protocol's CSI u inside a paste still ends the program."""
+    run = start("paste-split")
+    asked = run.wait_text("From:")
+    run.send(b"\x1b[200~john")
+    run.send(b"\x1b[20")
+    time.sleep(0.2)                              # longer than the Esc wait
+    run.send(b"1~ lee\r")
+    split = run.wait_text("To Whom", timeout=5) and "From: John_Lee" in run.text()
+    check("a paste's end marker split by a gap ends it", asked and split, run.text())
+    signal_to(run, signal.SIGTERM)
+    run.ended()
+
+    run = start("paste-endless")
+    asked = run.wait_text("From:")
+    run.send(b"\x1b[200~ann")
+    time.sleep(1.5)
+    run.send(b"\r")
+    over = run.wait_text("To Whom", timeout=5) and "From: Ann" in run.text()
+    check("a paste whose end never comes is over after a second: Enter is Enter again", asked and over,
+          run.text())
+    signal_to(run, signal.SIGTERM)
+    run.ended()
+
+    run = start("paste-ctrl-c")
+    asked = run.wait_text("From:")
+    run.send(b"\x1b[200~ann\x1b[99;5u")
+    ended = run.ended(5)
+    check("Ctrl-C as CSI u inside a paste ends the program", asked and ended and run.status == 130,
+          "ended %s with %s" % (ended, run.status))
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1352,6 +1386,7 @@ CASES = {
     "gnu-screen": case_esc_in_gnu_screen,
     "undersold": case_colours_undersold,
     "huge": case_huge_description,
+    "paste": case_paste_ends,
 }
 
 

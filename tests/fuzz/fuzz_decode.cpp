@@ -1,12 +1,12 @@
 // The terminal input decoder on arbitrary bytes, read in arbitrary pieces at arbitrary
 // times. What must hold:
-// - every event is a real key code or a mouse event on a cell, and held bytes always
-//   have a deadline;
-// - the events depend only on where an Esc wait ran out, never on how the reads split
-//   the bytes: the same bytes decoded in one piece per wait give the same events;
-// - once the last wait has run out nothing is held (no sequence stays half read), and a
-//   lone ESC after all that is exactly the Esc key, once an end marker has closed any
-//   paste still open (inside one an ESC is dropped).
+// - every event is a real key code or a mouse event on a cell, and held bytes and an
+//   open paste always have a deadline;
+// - the events depend only on where a wait ran out (the Esc wait, or a paste's silence),
+//   never on how the reads split the bytes: the same bytes decoded in one piece per wait
+//   give the same events;
+// - once the last wait has run out nothing is held (no sequence stays half read) and no
+//   paste is open, and a lone ESC after all that is exactly the Esc key.
 //
 // Input: a flags byte (bit 0 UTF-8, bits 1-2 which key strings are taught: none, xterm's,
 // the Linux console's, the odd set, bits 3-4 how many cursor position reports are
@@ -59,7 +59,8 @@ void check_events(const std::vector<term_event>& events) {
 
 void check_held(const vr::key_decoder& d) {
     if (d.nheld > vr::key_decoder::hold_max) fail("more bytes held than there is room for");
-    if ((d.nheld == 0) != (vr::decoder_deadline(d) == ~uint64_t{0}))
+    // Held bytes always have a deadline; so has a paste, which ends by silence.
+    if ((d.nheld == 0 && !d.in_paste) != (vr::decoder_deadline(d) == ~uint64_t{0}))
         fail("held bytes and the deadline disagree");
 }
 
@@ -134,14 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (!same(got, want)) fail("the events depend on how the reads split the bytes");
     if (d.in_paste != whole.in_paste) fail("being in a paste depends on how the reads split");
 
-    // Whatever came before, an end marker ends a paste still open and gives no event.
-    if (d.in_paste) {
-        std::vector<term_event> end;
-        const unsigned char paste_end[] = {0x1B, '[', '2', '0', '1', '~'};
-        vr::decoder_feed(d, paste_end, sizeof paste_end, now + 1, end);
-        if (!end.empty() || d.in_paste || d.nheld != 0)
-            fail("an end marker did more than end the paste");
-    }
+    // A paste's silence is a wait like the others: none is open after the last.
+    if (d.in_paste) fail("a paste still open after the last wait ran out");
 
     // Whatever came before, a lone ESC is Esc once its wait runs out.
     std::vector<term_event> esc;

@@ -153,11 +153,12 @@ TEST(decode, BracketedPasteIsCharactersOnly) {
     const struct { const char* name; std::string bytes; const char* events; } cases[] = {
         {"a line with its newline", "\x1b[200~ab\r\n\x1b[201~", "1E61 3062"},
         {"Tab, DEL and Ctrl-A dropped", "\x1b[200~a\tb\x7f\x01\x1b[201~", "1E61 3062"},
-        {"an ESC that begins no marker is dropped alone", "\x1b[200~\x1bx\x1b[A\x1b[201~",
-         "2D78 1A5B 1E41"},
+        {"an ESC that begins no marker is dropped alone, a CSI whole", "\x1b[200~\x1bx\x1b[A\x1b[201~",
+         "2D78"},
         {"an ESC just before the end marker", "\x1b[200~\x1b\x1b[201~\x1bx", "2D00"},
-        {"a marker's start that turns into text", "\x1b[200~\x1b[20x\x1b[201~",
-         "1A5B 0332 0B30 2D78"},
+        {"a marker's start that turns out another CSI", "\x1b[200~\x1b[20x\x1b[201~", ""},
+        {"Ctrl-C and Ctrl-\\ as the keyboard protocol sends them act", "\x1b[200~a\x1b[99;5ub\x1b[92;69u\x1b[201~",
+         "1E61 2E03 3062 2B1C"},
         {"UTF-8 as typed, control glyphs dropped", "\x1b[200~\xc3\xa9\xe2\x99\xaa\x1b[201~",
          "0082"},
         {"keys after the paste ended", "\x1b[200~x\r\x1b[201~\x1b[A\x1bx\x1b[1;5C\r",
@@ -179,24 +180,42 @@ TEST(decode, BracketedPasteIsCharactersOnly) {
     }
 }
 
-// A wait that runs out inside a paste drops what was held and leaves the paste going on.
-TEST(decode, PastesAcrossTheWait) {
+// Inside a paste the Esc wait does not count: what is held waits for its rest, across
+// gaps longer than the wait, until the paste's own bound of a second of silence. Then
+// the paste is over, what it held is dropped, and keys are keys again.
+TEST(decode, PastesAcrossGaps) {
+    struct read { unsigned gap_ms; std::string bytes; };
     const struct {
         const char* name;
-        std::vector<std::string> reads;
+        std::vector<read> reads;
         bool utf8;
         const char* events;
     } cases[] = {
-        {"a cut end marker is dropped, the paste goes on", {"\x1b[200~a\x1b[20", "", "1~b\r"}, true,
-         "1E61 0231 297E 3062"},
-        {"a cut UTF-8 character in a paste is dropped",
-         {"\x1b[200~\xc3", "", "\xc3\xa9\r\x1b[201~\r"}, true, "0082 1C0D"},
-        {"a paste in ISO 8859-1 goes on past a pause", {"\x1b[200~\xe9\xb6\r", "", "\x1b[201~\r"}, false,
+        {"an end marker split by a gap longer than the Esc wait",
+         {{0, "\x1b[200~ab"}, {10, "\x1b[20"}, {200, "1~"}, {10, "\r"}}, true, "1E61 3062 1C0D"},
+        {"an end marker that never comes: over after a second",
+         {{0, "\x1b[200~a"}, {1200, "\r\x1b[A"}}, true, "1E61 1C0D 4800"},
+        {"a start of a marker that is never finished", {{0, "\x1b[200~a\x1b[20"}, {1500, "b\r"}}, true,
+         "1E61 3062 1C0D"},
+        {"a paste that goes on in pieces, none a second apart",
+         {{0, "\x1b[200~a"}, {900, "b\r"}, {900, "\x1b"}, {900, "[201~"}, {10, "\r"}}, true, "1E61 3062 1C0D"},
+        {"a UTF-8 character split by a gap", {{0, "\x1b[200~\xc3"}, {200, "\xa9\r\x1b[201~\r"}}, true,
          "0082 1C0D"},
+        {"ISO 8859-1 past a gap", {{0, "\x1b[200~\xe9\xb6\r"}, {200, "\x1b[201~\r"}}, false, "0082 1C0D"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decode_reads(c.reads, c.utf8), c.events);
+        key_decoder d{};
+        decoder_init(d, c.utf8, delay_ms);
+        std::vector<term_event> out;
+        uint64_t t = 0;
+        for (const read& r : c.reads) {
+            t += r.gap_ms;
+            decoder_timeout(d, t, out);   // the loop wakes at the deadline, before the read
+            decoder_feed(d, reinterpret_cast<const unsigned char*>(r.bytes.data()), r.bytes.size(), t, out);
+        }
+        decoder_timeout(d, t + 5000, out);
+        EXPECT_EQ(show(out), c.events);
     }
 }
 

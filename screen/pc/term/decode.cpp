@@ -414,17 +414,31 @@ std::size_t parser::utf8_char(const unsigned char* p, std::size_t n) {
     return final ? n : incomplete;
 }
 
-// Inside a paste an ESC is a marker's start; any other ESC is dropped by itself. A start
-// marker changes nothing: pastes do not nest.
+// Inside a paste an ESC is a marker's start; a start marker changes nothing (pastes do
+// not nest). A marker cut short waits for its rest however long the gap, up to the
+// paste's own bound of silence (decoder_timeout). Any other CSI is dropped whole, but for
+// the keys that signal (Ctrl-C, Ctrl-\ and Ctrl-Z as the keyboard protocol sends them),
+// which act inside a paste as outside; any other ESC is dropped by itself.
 std::size_t parser::paste_marker(const unsigned char* p, std::size_t n) {
     const std::size_t m = std::min(n, marker_len);
     for (const unsigned char* marker : {paste_start, paste_end}) {
         if (std::memcmp(p, marker, m) != 0) continue;
-        if (m < marker_len) return final ? n : incomplete;   // cut by the wait: dropped
+        if (m < marker_len) return incomplete;
         if (marker == paste_end) d.in_paste = false;
         return marker_len;
     }
-    return 1;
+    if (n < 2) return incomplete;
+    if (p[1] != '[') return 1;
+    const std::size_t keys_before = out.size();
+    const std::size_t used = csi(p, n);
+    if (used == incomplete) return incomplete;
+    const auto signals = [](const term_event& e) {
+        return e.kind == term_event::key && (e.code == 0x2E03 || e.code == 0x2B1C || e.code == 0x2C1A);
+    };
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(keys_before), out.end(),
+                             [&](const term_event& e) { return !signals(e); }),
+              out.end());
+    return used;
 }
 
 // Inside a paste only characters count, each as if typed: CR, LF, Tab and the other
@@ -492,12 +506,19 @@ void decoder_feed(key_decoder& d, const unsigned char* bytes, std::size_t n, uin
 }
 
 uint64_t decoder_deadline(const key_decoder& d) noexcept {
+    if (d.in_paste) return d.last_byte_ms + key_decoder::paste_silence_ms;
     if (d.nheld == 0) return ~uint64_t{0};
     return d.last_byte_ms + static_cast<uint64_t>(std::max(d.esc_delay_ms, 0));
 }
 
 void decoder_timeout(key_decoder& d, uint64_t now_ms, std::vector<term_event>& out) {
-    if (d.nheld == 0 || now_ms < decoder_deadline(d)) return;
+    if (now_ms < decoder_deadline(d)) return;
+    if (d.in_paste) {   // its end never came: the paste is over, and what it held goes
+        d.in_paste = false;
+        d.nheld = 0;
+        return;
+    }
+    if (d.nheld == 0) return;
     unsigned char work[key_decoder::hold_max];
     const std::size_t n = d.nheld;
     std::memcpy(work, d.held, n);

@@ -32,8 +32,11 @@
 //
 // Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ printable characters go in as
 // typed; control bytes are dropped (a pasted line's newline is not Enter), and so is an
-// ESC that does not begin a marker. The markers give no key; a start marker inside a
-// paste changes nothing, and a paste that never ends goes on taking characters.
+// ESC that does not begin a marker, or a whole CSI but for Ctrl-C, Ctrl-\ and Ctrl-Z as
+// the keyboard protocol sends them, which act. The markers give no key; a start marker
+// inside a paste changes nothing. The end marker is found however the reads and the
+// gaps between them split it; a paste whose end never comes is over once the terminal
+// has sent nothing for paste_silence_ms, and keys are keys again.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +63,7 @@ struct term_event {
 
 struct key_decoder {
     static constexpr std::size_t hold_max = 64;
+    static constexpr uint64_t paste_silence_ms = 1000;
     unsigned char held[hold_max];     // the start of a sequence not yet complete
     std::size_t nheld;
     uint64_t last_byte_ms;            // when the last held byte arrived
