@@ -1315,6 +1315,28 @@ def case_paste_ends():
           "ended %s with %s" % (ended, run.status))
 
 
+def case_slow_answers():
+    """Answers that come late and slowly, five bytes every 100 ms, or cut by a gap longer
+    than the Esc wait, are never typed into a field."""
+    run = start("slow-answers")
+    asked = run.wait_text("From:")
+    answers = b"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?6c\x1bP>|XTerm(379)\x1b\\"
+    for i in range(0, len(answers), 5):
+        run.send(answers[i:i + 5])
+        time.sleep(0.1)
+    run.send(b"\x1b[?64;")
+    time.sleep(0.3)
+    run.send(b"1;2c")
+    run.send(b"ann")
+    typed = run.wait_text("From: Ann", timeout=5)
+    time.sleep(0.2)
+    row = next((l.strip("░║ ") for l in run.screen().display if "From:" in l), "")
+    check("slow and cut answers are no keys", asked and typed and row == "From: Ann",
+          "the sender's row: %r" % row)
+    signal_to(run, signal.SIGTERM)
+    run.ended()
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1387,6 +1409,7 @@ CASES = {
     "undersold": case_colours_undersold,
     "huge": case_huge_description,
     "paste": case_paste_ends,
+    "slow-answers": case_slow_answers,
 }
 
 

@@ -25,6 +25,27 @@ std::string decode(const std::string& bytes, bool utf8 = true) {
     return show(out);
 }
 
+// Reads at the gaps given (ms after the read before), the decoder woken at each deadline
+// on the way as the back end wakes it; the last wait runs out at the end.
+struct timed_read {
+    unsigned gap_ms;
+    std::string bytes;
+};
+std::string decode_timed(const std::vector<timed_read>& reads, bool utf8 = true) {
+    key_decoder d{};
+    decoder_init(d, utf8, delay_ms);
+    std::vector<term_event> out;
+    uint64_t t = 0;
+    for (const timed_read& r : reads) {
+        t += r.gap_ms;
+        decoder_timeout(d, std::min(t, decoder_deadline(d)), out);
+        decoder_feed(d, reinterpret_cast<const unsigned char*>(r.bytes.data()), r.bytes.size(), t, out);
+    }
+    decoder_timeout(d, t + 5000, out);
+    EXPECT_EQ(d.nheld, 0u) << "bytes still held";
+    return show(out);
+}
+
 // Feeds each read 10 ms after the one before, well within the wait; an empty read stands
 // for a pause in which the wait runs out. The decoder first learns the key strings given.
 std::string decode_reads(const std::vector<std::string>& reads, bool utf8 = true,
@@ -184,10 +205,9 @@ TEST(decode, BracketedPasteIsCharactersOnly) {
 // gaps longer than the wait, until the paste's own bound of a second of silence. Then
 // the paste is over, what it held is dropped, and keys are keys again.
 TEST(decode, PastesAcrossGaps) {
-    struct read { unsigned gap_ms; std::string bytes; };
     const struct {
         const char* name;
-        std::vector<read> reads;
+        std::vector<timed_read> reads;
         bool utf8;
         const char* events;
     } cases[] = {
@@ -205,17 +225,33 @@ TEST(decode, PastesAcrossGaps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        key_decoder d{};
-        decoder_init(d, c.utf8, delay_ms);
-        std::vector<term_event> out;
-        uint64_t t = 0;
-        for (const read& r : c.reads) {
-            t += r.gap_ms;
-            decoder_timeout(d, t, out);   // the loop wakes at the deadline, before the read
-            decoder_feed(d, reinterpret_cast<const unsigned char*>(r.bytes.data()), r.bytes.size(), t, out);
-        }
-        decoder_timeout(d, t + 5000, out);
-        EXPECT_EQ(show(out), c.events);
+        EXPECT_EQ(decode_timed(c.reads, c.utf8), c.events);
+    }
+}
+
+// What begins as only a terminal's answer begins is never keys, however slowly it comes
+// or whatever gap cuts it: it waits past the Esc wait, up to a second of silence, and is
+// then taken as an answer or dropped. An Alt key whose next byte cannot begin an answer
+// stays a key.
+TEST(decode, AnswersAreNeverKeysHoweverTheyCome) {
+    std::vector<timed_read> slow;                 // xterm's attributes, 5 bytes a 100 ms
+    const std::string attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    for (std::size_t i = 0; i < attributes.size(); i += 5) slow.push_back({100, attributes.substr(i, 5)});
+    const struct { const char* name; std::vector<timed_read> reads; const char* events; } cases[] = {
+        {"a palette answer cut by a gap", {{0, "\x1b]4;1;rgb:aa"}, {200, "aa/0000/0000\x1b\\"}}, "<c 1 0,0 AA0000>"},
+        {"device attributes cut by a gap", {{0, "\x1b[?62;"}, {300, "c"}}, "<a 0 0,0 0>"},
+        {"device attributes five bytes at a time", slow, "<a 0 0,0 0>"},
+        {"a version cut by a gap", {{0, "\x1bP>|XTe"}, {300, "rm(379)\x1b\\"}}, "<v 0 0,0 1>"},
+        {"the keyboard's flags cut", {{0, "\x1b[?"}, {300, "1u"}}, "<k 0 0,0 1>"},
+        {"an answer that stops: dropped after a second, then keys", {{0, "\x1b]4;1;rgb:"}, {1200, "x"}}, "2D78"},
+        {"an answer cut by Enter: dropped up to it", {{0, "\x1b]4;1;rgb:aa/\r"}}, "1C0D"},
+        {"Alt-] and a letter later", {{0, "\x1b]"}, {300, "a"}}, "1B00 1E61"},
+        {"Alt-P and a letter at once", {{0, "\x1bPx"}}, "1900 2D78"},
+        {"Alt-[ is still CSI's start, Up", {{0, "\x1b["}, {10, "A"}}, "4800"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decode_timed(c.reads), c.events);
     }
 }
 

@@ -63,6 +63,21 @@ enum report_t { x10_report, sgr_press, sgr_release };
 constexpr unsigned char paste_start[] = {esc, '[', '2', '0', '0', '~'};
 constexpr unsigned char paste_end[] = {esc, '[', '2', '0', '1', '~'};
 constexpr std::size_t marker_len = sizeof paste_start;
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Whether the n bytes at p, from an ESC, begin what only a terminal's answer begins with:
+// ESC ] and a number (OSC 4 ; ...), ESC P and a number or > (a version, a setting), CSI ?
+// or CSI > (device attributes, the keyboard's flags). No key begins so.
+bool starts_an_answer(const unsigned char* p, std::size_t n) {
+    if (n < 3 || p[0] != esc) return false;
+    switch (p[1]) {
+    case ']': return is_digit(p[2]);
+    case 'P': return is_digit(p[2]) || p[2] == '>';
+    case '[': return p[2] == '?' || p[2] == '>';
+    default: return false;
+    }
+}
 static_assert(sizeof paste_end == marker_len);
 
 // A key as the keyboard protocol's CSI code ; modifiers u gives it: code is the key's
@@ -326,11 +341,16 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
 
 // An OSC string (ESC ]) or a DCS string (ESC P), to BEL or ST, is a terminal's answer: a
 // palette colour or a version is a reply, anything else is dropped whole. An ESC that
-// begins no ST ends it too, as urxvt ends its answers. A control byte cannot be in one:
-// then, and when the wait runs out before its end, it was Alt-] or Alt-P and what follows
-// is typed; but one that ran past hold_max (whose middle is gone from what is held) is
-// dropped, up to that byte.
+// begins no ST ends it too, as urxvt ends its answers. One that begins as only answers do
+// (ESC ] and a number, ESC P and a number or >) is never keys: it waits for its end past
+// the Esc wait (decoder_deadline), and is dropped up to a control byte that cuts it, or
+// whole when its wait runs out. Else a control byte cannot be in one: then, and when the
+// wait runs out before its end, it was Alt-] or Alt-P and what follows is typed; but one
+// that ran past hold_max (whose middle is gone from what is held) is dropped, up to that
+// byte.
 std::size_t parser::string_answer(const unsigned char* p, std::size_t n) {
+    if (n == 2 && !final) return incomplete;                 // what follows decides
+    const bool answer_only = n > 2 && starts_an_answer(p, n);
     std::size_t j = 2;
     while (j < n && p[j] >= 0x20) ++j;
     const auto answered = [&](std::size_t len) {
@@ -349,7 +369,7 @@ std::size_t parser::string_answer(const unsigned char* p, std::size_t n) {
         return answered(p[j + 1] == '\\' ? j + 2 : j + 1);
     }
     if (j == n && !final) return incomplete;
-    if (j >= key_decoder::hold_max) return j;
+    if (j >= key_decoder::hold_max || answer_only) return j;
     key(bios_code_for_alt(p[1]));
     return 2;
 }
@@ -508,6 +528,7 @@ void decoder_feed(key_decoder& d, const unsigned char* bytes, std::size_t n, uin
 uint64_t decoder_deadline(const key_decoder& d) noexcept {
     if (d.in_paste) return d.last_byte_ms + key_decoder::paste_silence_ms;
     if (d.nheld == 0) return ~uint64_t{0};
+    if (starts_an_answer(d.held, d.nheld)) return d.last_byte_ms + key_decoder::answer_silence_ms;
     return d.last_byte_ms + static_cast<uint64_t>(std::max(d.esc_delay_ms, 0));
 }
 

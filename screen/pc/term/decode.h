@@ -24,7 +24,10 @@
 // left one. A wheel notch is the Up or Down key, once per press; middle, tilt and the
 // extra buttons give nothing.
 //
-// The terminal's answers to the start's queries are no keys: they come as replies. A
+// The terminal's answers to the start's queries are no keys: they come as replies. What
+// begins as only an answer begins (ESC ] and a number, ESC P and a number or >, CSI ? and
+// CSI >) waits for its end past the Esc wait, for answer_silence_ms after its last byte,
+// however slowly it comes, and none of it is ever a key. A
 // device attributes answer (CSI ? ... c), a keyboard protocol answer (CSI ? flags u) and
 // a palette answer (OSC 4 ; n ; rgb:r/g/b, answers.h) always are; a cursor position
 // report (CSI row ; col R) is one only while reports are still to come
@@ -64,6 +67,7 @@ struct term_event {
 struct key_decoder {
     static constexpr std::size_t hold_max = 64;
     static constexpr uint64_t paste_silence_ms = 1000;
+    static constexpr uint64_t answer_silence_ms = 1000;   // a held answer's wait
     unsigned char held[hold_max];     // the start of a sequence not yet complete
     std::size_t nheld;
     uint64_t last_byte_ms;            // when the last held byte arrived
