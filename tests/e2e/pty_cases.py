@@ -1337,6 +1337,25 @@ def case_slow_answers():
     run.ended()
 
 
+def case_typed_before_start():
+    """Keys typed while the program starts, before it has the terminal, keep their Enters,
+    which the terminal's driver has made line feeds by then; a Ctrl-J typed afterwards is
+    no Enter."""
+    run = with_stand_ins(["/bin/sh", "-c", 'sleep 0.5; exec "$0"', PROGRAM], "typed-before")
+    run.send(b"john\r\rjane\r")                # the sender, Specific User, the user
+    asked = run.wait_text("Subject:")
+    text = run.text()
+    run.send(b"sub\n")                           # Ctrl-J: no Enter now
+    time.sleep(0.3)
+    after = run.text()
+    check("keys typed before the start keep their Enters, and only those",
+          asked and "From: John" in text and "To Username: Jane" in text and "Read Access" not in after
+          and "READ ACCESS" not in after,
+          "subject asked %s:\n%s" % (asked, after))
+    signal_to(run, signal.SIGTERM)
+    run.ended()
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1410,6 +1429,7 @@ CASES = {
     "huge": case_huge_description,
     "paste": case_paste_ends,
     "slow-answers": case_slow_answers,
+    "typed-before": case_typed_before_start,
 }
 
 

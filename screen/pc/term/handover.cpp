@@ -33,6 +33,7 @@ void make_prog_modes() {
 // ending signal, a crash) must reset them.
 void take() {
     session_take_modes(&prog);
+    input_typed_before(session_input_queued());
     session_set_active(true);
     output_settled();
     const term_modes& m = output_modes();

@@ -26,6 +26,7 @@ constexpr int max_esc_delay_ms = 10000;
 constexpr std::size_t kept_keys_max = 256;
 
 key_decoder dec{};
+long typed_before = 0;             // bytes still to read that came under the modes before ours
 std::vector<term_event> events;
 std::vector<uint16_t> kept_keys;   // typed while the notice showed: given later
 
@@ -122,6 +123,8 @@ bool input_read() {
     const ssize_t n = read(session_input_fd(), buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
     if (n <= 0) end_by_signal(SIGHUP);
+    for (ssize_t i = 0; i < n && typed_before > 0; ++i, --typed_before)
+        if (buf[i] == '\n') buf[i] = '\r';
     input_decode(buf, static_cast<std::size_t>(n), mono_ms());
     return input_deliver();
 }
@@ -155,6 +158,8 @@ bool input_expire() {
 }
 
 uint64_t input_deadline() noexcept { return decoder_deadline(dec); }
+
+void input_typed_before(int n) noexcept { typed_before = std::max(n, 0); }
 
 void input_forget_partial() noexcept {
     dec.nheld = 0;

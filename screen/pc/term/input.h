@@ -38,6 +38,10 @@ void input_expect_more_positions(int n) noexcept;
 // Reads and drops what the terminal sends, up to a device attributes answer, for at
 // most ms; the start's answers among it are taken (probe_reply).
 void input_drain(int ms);
+// Our modes were just set, with n bytes already queued: typed before, under the modes
+// before ours, whose driver made each Enter a line feed. In those n bytes a line feed
+// is Enter; after them it is Ctrl-J.
+void input_typed_before(int n) noexcept;
 // Our modes ended: a sequence begun and a paste end with them.
 void input_forget_partial() noexcept;
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -282,6 +283,11 @@ void session_restore() noexcept {
 
 int session_event_fd() noexcept { return event_pipe[0]; }
 int session_input_fd() noexcept { return read_fd; }
+
+int session_input_queued() noexcept {
+    int n = 0;
+    return ioctl(read_fd, FIONREAD, &n) == 0 ? std::max(n, 0) : 0;
+}
 int session_output_fd() noexcept { return out_fd; }
 
 unsigned session_take_events() noexcept {
