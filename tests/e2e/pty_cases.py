@@ -209,6 +209,9 @@ def job(job_args):
             break
     code = os.WEXITSTATUS(st) if os.WIFEXITED(st) else 128 + os.WTERMSIG(st)
     os.write(1, b"status %d\n" % code)
+    # As a shell lives on after its job: its end would hang up whatever the program left
+    # running on the terminal, which a case may want to see first.
+    time.sleep(job_args.get("linger", 0))
 
 
 # xterm's repeat, CSI n b: the graphic character right before it drawn n times more (0 or
@@ -253,7 +256,7 @@ class Run:
 
     def __init__(self, name, argv, rows=25, cols=80, env=None, answer_col=2, answers=True,
                  ignore=(), setup=None, on_output=None, answer_delay=0.0, answer_cols=None,
-                 keyboard=None):
+                 keyboard=None, linger=0):
         self.name = name
         self.dir = os.path.join(work(), name)
         os.makedirs(os.path.join(self.dir, "bin"), exist_ok=True)
@@ -263,6 +266,7 @@ class Run:
         self.answer_delay = answer_delay      # seconds, as over a slow link
         self.answer_cols = list(answer_cols or [])   # the first reports: columns, or (row, col)
         self.keyboard = keyboard              # the keyboard protocol's flags, or None
+        self.linger = linger                  # seconds the parent lives on after the end
         self.hold_da = False                  # device attributes queries go unanswered for now
         self.cprs_answered_before_hold = None # n: the cursor reports after the first n wait
         self.held_cprs = []                   # ...until release_cprs()
@@ -289,7 +293,7 @@ class Run:
                     "LANG": "C.UTF-8", "HOME": self.dir, "ASAN_OPTIONS": "detect_leaks=0"}
         full_env.update(env or {})
         job_args = {"slave": self.slave, "argv": list(argv), "env": full_env, "dir": self.dir,
-                "ignore": [int(s) for s in ignore]}
+                "ignore": [int(s) for s in ignore], "linger": linger}
         self.parent = subprocess.Popen([sys.executable, "-I", HERE, "--job", json.dumps(job_args)],
                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                        pass_fds=(self.slave,), start_new_session=True)
@@ -459,7 +463,7 @@ class Run:
                 return False
             self.status = int(said.split()[1])
             try:
-                self.parent.wait(WAIT)
+                self.parent.wait(0 if self.linger else WAIT)   # a lingering one ends later
             except subprocess.TimeoutExpired:
                 pass
         self._drain()
@@ -1356,6 +1360,69 @@ def case_typed_before_start():
     run.ended()
 
 
+EDITOR_WAITS = """echo $$ >edit.pid
+sleep 60 &
+echo $! >sleep.pid
+while [ ! -e go ]; do sleep 0.05; done
+kill $! 2>/dev/null
+exit 0
+"""
+
+
+def to_the_editor(run):
+    """Answers the dialog up to the message, which the editor writes: true once it runs."""
+    for wait, keys in (("From:", b"ann\r"), ("To Whom", b"\r"), ("To Username:", b"bob\r"),
+                       ("Subject:", b"s\r"), ("READ ACCESS", b"\r"), ("Conference #:", b"1\r"),
+                       ("Message", b"\r")):
+        if not run.wait_text(wait):
+            return False
+        run.send(keys)
+    return poll(lambda: os.path.exists(os.path.join(run.dir, "sleep.pid")))
+
+
+def pid_alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def case_editor_and_signals():
+    """An ending signal sent to the program while the editor runs ends the editor and its
+    children first, then the program by that signal, the terminal given back: nothing it
+    started is left running. Ctrl-Z in the editor stops the program with it, and a
+    continue brings both back."""
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGUSR1):
+        run = start("editor-" + sig.name, editor_body=EDITOR_WAITS, linger=4)
+        running = to_the_editor(run)
+        pids = []
+        if running:
+            pids = [int(open(os.path.join(run.dir, n)).read()) for n in ("edit.pid", "sleep.pid")]
+        signal_to(run, sig)
+        ended = run.ended(10)
+        left = [p for p in pids if pid_alive(p)]   # the shell still has the terminal
+        why = run.given_back() if ended else ["not ended"]
+        check("%s while the editor runs: the editor and its child end, then the program, by it" % sig.name,
+              running and ended and run.status == 128 + sig and not left and not why,
+              "editor ran %s, ended %s with %s, still running %s, %s"
+              % (running, ended, run.status, left, "; ".join(why) or "given back"))
+    run = start("editor-stop", editor_body=EDITOR_WAITS)
+    running = to_the_editor(run)
+    run.send(b"\x1a")                             # Ctrl-Z, to the editor's group
+    stopped = poll(lambda: run.state() == "T", every=0.01)
+    signal_to(run, signal.SIGCONT)
+    continued = poll(lambda: run.state() != "T", every=0.01)
+    open(os.path.join(run.dir, "go"), "w").close()
+    asked = run.wait_text("Send Message", timeout=10)
+    run.send(b"n")
+    ended = run.ended()
+    check("Ctrl-Z in the editor stops the program with it, a continue brings both back",
+          running and stopped and continued and asked and ended and run.status == 0,
+          "editor ran %s, stopped %s, continued %s, question %s, ended %s with %s"
+          % (running, stopped, continued, asked, ended, run.status))
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1430,6 +1497,7 @@ CASES = {
     "paste": case_paste_ends,
     "slow-answers": case_slow_answers,
     "typed-before": case_typed_before_start,
+    "editor-signals": case_editor_and_signals,
 }
 
 

@@ -283,6 +283,7 @@ void session_restore() noexcept {
 
 int session_event_fd() noexcept { return event_pipe[0]; }
 int session_input_fd() noexcept { return read_fd; }
+int session_tty_fd() noexcept { return tty_fd; }
 
 int session_input_queued() noexcept {
     int n = 0;

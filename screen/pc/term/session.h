@@ -65,6 +65,8 @@ int session_event_fd() noexcept;      // readable when a handler recorded someth
 // one can be opened, so that a read after poll() never waits for input the driver has
 // dropped in between (Ctrl-C drops what waits).
 int session_input_fd() noexcept;
+// The terminal whose modes we keep and whose foreground we hand to what we start.
+int session_tty_fd() noexcept;
 // How many bytes the terminal has queued for us to read, not yet read.
 int session_input_queued() noexcept;
 int session_output_fd() noexcept;     // the terminal we draw on (standard output)
