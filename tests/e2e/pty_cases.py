@@ -1423,6 +1423,37 @@ def case_editor_and_signals():
           % (running, stopped, continued, asked, ended, run.status))
 
 
+def case_shift_f3_after_the_answers():
+    """Once the start's cursor reports are in, the same bytes are xterm's Shift-F3: a key,
+    not a report."""
+    run = probe("shift-f3")
+    ready = run.wait_text("probe ready")
+    time.sleep(0.5)                              # the answers are in
+    run.send(b"\x1b[1;2R")
+    key = run.wait_text("key 5600", timeout=5)
+    check("Shift-F3 after the answers is a key", ready and key, run.text())
+    run.send(b"q")
+    run.ended()
+
+
+def case_paste_open_at_the_editor():
+    """A paste begun as the editor starts ends with our modes: once the editor is done,
+    Enter at the question is Enter."""
+    run = start("paste-editor")
+    for wait, keys in (("From:", b"ann\r"), ("To Whom", b"\r"), ("To Username:", b"bob\r"),
+                       ("Subject:", b"s\r"), ("READ ACCESS", b"\r"), ("Conference #:", b"1\r"),
+                       ("Message", b"\r\x1b[200~")):
+        if not run.wait_text(wait):
+            break
+        run.send(keys)
+    asked = run.wait_text("Send Message")
+    run.send(b"\r")
+    ended = run.ended(5)
+    posted = os.path.exists(os.path.join(run.dir, "varn.rec"))
+    check("a paste open as the editor starts is over when it is done", asked and ended and posted,
+          "question %s, ended %s with %s, posted %s" % (asked, ended, run.status, posted))
+
+
 def case_surround():
     """Around the centred screen the terminal shows black, not its own background, at start
     and after a resize; and on terminals that have 16 colours though their descriptions say
@@ -1498,6 +1529,8 @@ CASES = {
     "slow-answers": case_slow_answers,
     "typed-before": case_typed_before_start,
     "editor-signals": case_editor_and_signals,
+    "shift-f3": case_shift_f3_after_the_answers,
+    "paste-editor": case_paste_open_at_the_editor,
 }
 
 

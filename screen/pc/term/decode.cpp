@@ -519,6 +519,7 @@ void decoder_add(key_decoder& d, const char* seq, uint16_t code) {
 void decoder_feed(key_decoder& d, const unsigned char* bytes, std::size_t n, uint64_t now_ms,
                   std::vector<term_event>& out) {
     if (n == 0) return;
+    decoder_timeout(d, now_ms, out);   // a wait that ran out before these came is over
     std::vector<unsigned char> work(d.held, d.held + d.nheld);
     work.insert(work.end(), bytes, bytes + n);
     d.last_byte_ms = now_ms;
