@@ -689,10 +689,10 @@ def keyboard_run(con, name, locale):
     return run.whole()
 
 
-def caps_run(con, name, lights_by_hand):
-    """Caps Lock (and Num Lock) on before the start; once the sender is asked, Caps Lock
-    is off, flag and light, and Num Lock as it was. Lights set by hand stay so, with the
-    Caps light out. Then Ctrl-C ends the run with the console as before."""
+def caps_run(con, name, lights_by_hand, num_lock=True):
+    """Caps Lock (and Num Lock, or not) on before the start; once the sender is asked,
+    Caps Lock is off, flag and light, and Num Lock as it was. Lights set by hand stay so,
+    with the Caps light out. Then Ctrl-C ends the run with the console as before."""
     run = Run(con, name, caps=True)
     screens, _, _ = run.expected()
     entry = fcntl.ioctl(con.fd, KDGKBENT, struct.pack("BBH", 0, 30, 0))   # K_NORMTAB, the A key
@@ -700,18 +700,20 @@ def caps_run(con, name, lights_by_hand):
         return ["the console's keymap does not make the A key a letter, which Caps Lock changes"]
     flags = ioctl_char(con.fd, KDGKBLED)
 
+    num = K_NUMLOCK if num_lock else 0
+
     def caps_on():
-        fcntl.ioctl(con.fd, KDSKBLED, (flags & 0x70) | K_CAPSLOCK | K_NUMLOCK)
+        fcntl.ioctl(con.fd, KDSKBLED, (flags & 0x70) | K_CAPSLOCK | num)
         if lights_by_hand:
             fcntl.ioctl(con.fd, KDSETLED, K_CAPSLOCK | 1)       # the Caps and Scroll Lock lights
 
-    want_lights = 1 if lights_by_hand else K_NUMLOCK
+    want_lights = 1 if lights_by_hand else num
     try:
         run.start(caps_on)
         if run.walk(screens, upto=0):
-            if ioctl_char(con.fd, KDGKBLED) != (flags & 0x70) | K_NUMLOCK:
+            if ioctl_char(con.fd, KDGKBLED) != (flags & 0x70) | num:
                 run.fail("the keyboard flags are %02X once the sender is asked, expected %02X"
-                         % (ioctl_char(con.fd, KDGKBLED), (flags & 0x70) | K_NUMLOCK))
+                         % (ioctl_char(con.fd, KDGKBLED), (flags & 0x70) | num))
             if not poll(lambda: ioctl_char(con.fd, KDGETLED) == want_lights, 2):
                 run.fail("the lights are %02X once the sender is asked, expected %02X"
                          % (ioctl_char(con.fd, KDGETLED), want_lights))
@@ -801,6 +803,8 @@ CASES = {
     "capslock": ("Caps Lock on before the start, off once the sender is asked",
                  lambda con: caps_run(con, "capslock", False)),
     "capslock-lights": ("the same with the lights set by hand", lambda con: caps_run(con, "capslock-lights", True)),
+    "capslock-alone": ("Caps Lock on and Num Lock off: only Caps Lock goes off",
+                       lambda con: caps_run(con, "capslock-alone", False, num_lock=False)),
     "mouse": ("the dialog through gpm's mouse, the editor between", mouse_run),
     "mouse-100x30": ("the same on a console of 100x30, the PC screen centred on it", larger(mouse_run, 30, 100)),
 }
@@ -826,10 +830,14 @@ def main():
         signal.signal(sig, lambda s, f: sys.exit(128 + s))   # the way out below still runs
     try:
         preconditions()
-        lock = open(os.path.join("/run/lock" if os.path.isdir("/run/lock") else tempfile.gettempdir(),
-                                 "veririre-console.lock"), "w")
+        # The lock is on the consoles' own device, which every root of this machine that
+        # has the consoles shares (a chroot's /run may not be this one's).
+        try:
+            lock = os.open("/dev/tty0", os.O_RDWR | os.O_NOCTTY)
+        except OSError as e:
+            raise Skip("no virtual console: /dev/tty0: %s" % e.strerror)
         if not poll(lambda: try_lock(lock), 120, 0.2):
-            raise RuntimeError("another run of this suite holds the consoles for 120 s")
+            raise Skip("another run of this suite holds the consoles (a lock on /dev/tty0) for 120 s")
         con = Console()
     except Skip as e:
         print("SKIP e2e_console: %s" % e)
