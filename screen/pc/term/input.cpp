@@ -144,7 +144,10 @@ void input_drain(int ms) {
         for (const term_event& e : events) {
             if (e.kind != term_event::reply) continue;   // typed now, it would go nowhere
             take_reply(e, mono_ms());
-            answered = answered || e.code == reply_attributes;
+            // Nothing else is on its way once the attributes, or the last report a
+            // pause asked, have come.
+            answered = answered || e.code == reply_attributes ||
+                       (e.code == reply_position && !probe_pending(mono_ms()) && shown_answered());
         }
         events.clear();
         if (answered) break;

@@ -35,8 +35,9 @@ bool input_release_kept();
 void input_expect_positions(int n) noexcept;
 // n more are on their way (shown.h).
 void input_expect_more_positions(int n) noexcept;
-// Reads and drops what the terminal sends, up to a device attributes answer, for at
-// most ms; the start's answers among it are taken (probe_reply).
+// Reads and drops what the terminal sends, up to a device attributes answer or the
+// answer to the last report a pause asked, for at most ms; the answers among it are
+// taken (probe_reply, shown_reply).
 void input_drain(int ms);
 // Our modes were just set, with n bytes already queued: typed before, under the modes
 // before ours, whose driver made each Enter a line feed. In those n bytes a line feed

@@ -44,13 +44,24 @@ uint64_t local_ms_since_midnight() {
             static_cast<uint64_t>(local.tm_sec)) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
+// Ends the run by sig, once the terminal's answers still on their way have come (the
+// start's, a pause's report), within the bounds leaving keeps: after our modes are gone
+// the driver would echo them onto the shell's screen.
+void end_for_signal(int sig) {
+    const uint64_t now = mono_ms();
+    int wait = probe_pending_wait_ms(now);
+    if (shown_waiting(now)) wait = std::max(wait, probe_answer_wait_ms());
+    if (wait > 0 && session_active()) input_drain(wait);
+    end_by_signal(sig);
+}
+
 void service_session() {
-    if (const int sig = session_ending_signal()) end_by_signal(sig);
+    if (const int sig = session_ending_signal()) end_for_signal(sig);
     const unsigned e = session_take_events();
     if (e & session_stop) handover_stop();
     if (e & session_resumed) handover_take_back();
     if (e & session_resized) display_resized();
-    if (const int sig = session_ending_signal()) end_by_signal(sig);
+    if (const int sig = session_ending_signal()) end_for_signal(sig);
 }
 
 // Blocks until input is delivered (true) or the clock reaches until (false), or, given
