@@ -58,5 +58,11 @@ begin_case "an unknown option shows the usage line of --help"
 [[ $(sed -n 2p "$work/err") == "$("$prog" --help | head -n 1)" ]] || fail "stderr: $(<"$work/err")"
 end_case
 
+begin_case "run.sh --help ends with the program's --help, word for word, read from its source"
+want=$("$prog" --help)
+got=$(sh "$(dirname "${BASH_SOURCE[0]}")/../run.sh" --help | sed -n '/^Usage: veririre /,$p')
+[[ $got == "$want" ]] || fail "run.sh --help gives: $got"
+end_case
+
 echo "options: $failures failing"
 ((failures == 0))

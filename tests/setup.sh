@@ -21,7 +21,7 @@ trap cleanup EXIT
 # asked to do to $work/log, one line a call.
 bin=$work/bin
 mkdir -p "$bin" "$work/dpkg" "$work/lists"
-for t in sh env dirname grep cat awk stat sleep nproc printf flock true; do
+for t in sh env dirname grep cat awk stat sleep nproc printf flock true pwd sed; do
     ln -s "$(type -P "$t")" "$bin/$t"
 done
 stub() { # NAME BODY
@@ -47,7 +47,8 @@ tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/build-run"
 cp "$src/run.sh" "$src/test.sh" "$tree/"
 cp "$src/scripts/deps" "$tree/scripts/"
-printf '#!/bin/sh\necho started\n' >"$tree/build-run/veririre"
+mkdir -p "$tree/frontend" && cp "$src/frontend/main.cpp" "$tree/frontend/"
+printf '#!/bin/sh\necho "started in $(pwd) with $*"\n' >"$tree/build-run/veririre"
 chmod +x "$tree/build-run/veririre"
 
 run="cmake make g++ libncurses-dev libgpm-dev"
@@ -75,7 +76,7 @@ for row in "${cases[@]}"; do
     begin_case "$script as uid $uid, sudo: $sudo"
     rm -f "$work/log"
     [[ $sudo == yes ]] || mv "$bin/sudo" "$bin/no-sudo"
-    (cd "$work" && env -i PATH="$bin" FAKE_UID="$uid" HOME="$work" "$tree/$script") \
+    (cd "$work" && env -i PATH="$bin" FAKE_UID="$uid" HOME="$work" "$tree/$script" one two) \
         >"$work/out" 2>"$work/err"
     got=$?
     [[ $sudo == yes ]] || mv "$bin/no-sudo" "$bin/sudo"
@@ -86,6 +87,24 @@ for row in "${cases[@]}"; do
     else
         [[ $(tr "\n" ";" <"$work/log" 2>/dev/null) == "$want;" ]] || fail "ran: $(cat "$work/log" 2>/dev/null)"
     fi
+    # The program starts where run.sh was called, with its arguments.
+    if [[ $script == run.sh && $want_status == 0 ]]; then
+        grep -qxF "started in $work with one two" "$work/out" || fail "stdout: $(<"$work/out")"
+    fi
+    end_case
+done
+
+# run.sh --help says what it does and the program's options, and installs and builds
+# nothing.
+for arg in --help -h; do
+    begin_case "run.sh $arg: its help and the program's, nothing installed or built"
+    rm -f "$work/log"
+    (cd "$work" && env -i PATH="$bin" FAKE_UID=1000 HOME="$work" "$tree/run.sh" "$arg") >"$work/out" 2>"$work/err"
+    got=$?
+    [[ $got == 0 ]] || fail "exit status $got; stderr: $(<"$work/err")"
+    [[ ! -e $work/log ]] || fail "ran: $(cat "$work/log")"
+    grep -q "^Builds VERIRire in $tree/build-run" "$work/out" || fail "stdout: $(<"$work/out")"
+    grep -q "^Usage: veririre " "$work/out" || fail "no help of the program's: $(<"$work/out")"
     end_case
 done
 
