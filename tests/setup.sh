@@ -32,13 +32,15 @@ stub() { # NAME BODY
 stub dpkg-query 'exit 1'
 # shellcheck disable=SC2016 # expanded by the stand-in
 stub id 'echo "$FAKE_UID"'
-stub apt-config "echo \"lists='$work/lists/'\"; echo \"status='$work/dpkg/status'\""
-# Like apt-get, update fails at once while the lists are locked.
-stub apt-get "if [ \"\$3\" = update ] && ! flock -n '$work/lists/lock' true; then
+stub apt-config "echo \"lists='$work/lists/'\""
+# Like apt-get, update fails at once while the lists are locked as apt locks them (fcntl).
+ln -s /usr/bin/python3 "$bin/python3"
+posix_lock_free='import fcntl, sys; fcntl.lockf(open(sys.argv[1], "a"), fcntl.LOCK_EX | fcntl.LOCK_NB)'
+stub apt-get "if [ \"\$3\" = update ] && ! python3 -c '$posix_lock_free' '$work/lists/lock' 2>/dev/null; then
     echo 'E: Could not get lock' >&2; exit 100; fi
 echo \"apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-unset} \$*\" >>'$work/log'"
 # Like sudo, the environment is reset.
-stub sudo "echo sudo >>'$work/log'; exec env -i PATH=\"\$PATH\" \"\$@\""
+stub sudo "echo sudo >>'$work/log'; [ \"\$1\" = -n ] && shift; exec env -i PATH=\"\$PATH\" \"\$@\""
 stub cmake "echo \"cmake \$*\" >>'$work/log'"
 stub ctest "echo \"ctest \$*\" >>'$work/log'"
 
@@ -66,7 +68,8 @@ test_build+=";cmake --build build-asan -j$jobs;ctest --test-dir build-asan --out
 # "err:" and a line stderr must hold.
 cases=(
     "run.sh|0|yes|0|$front update -qq;$front install -y -qq --no-install-recommends $run;$run_build"
-    "run.sh|1000|yes|0|sudo;$front update -qq;sudo;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|1000|yes|0|sudo;sudo;$front update -qq;sudo;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|1000|refuses|1|err:  apt-get install --no-install-recommends $run"
     "run.sh|1000|no|1|err:  apt-get install --no-install-recommends $run"
     "test.sh|0|yes|0|$front update -qq;$front install -y -qq $tests;$front install -y -qq --no-install-recommends $run $lean;$test_build"
     "test.sh|1000|no|1|err:  apt-get install $tests"
@@ -75,11 +78,13 @@ for row in "${cases[@]}"; do
     IFS='|' read -r script uid sudo want_status want <<<"$row"
     begin_case "$script as uid $uid, sudo: $sudo"
     rm -f "$work/log"
-    [[ $sudo == yes ]] || mv "$bin/sudo" "$bin/no-sudo"
+    [[ $sudo == no ]] && mv "$bin/sudo" "$bin/no-sudo"
+    [[ $sudo == refuses ]] && mv "$bin/sudo" "$bin/kind-sudo" && stub sudo "echo 'sudo: a password is required' >&2; exit 1"
     (cd "$work" && env -i PATH="$bin" FAKE_UID="$uid" HOME="$work" "$tree/$script" one two) \
         >"$work/out" 2>"$work/err"
     got=$?
-    [[ $sudo == yes ]] || mv "$bin/no-sudo" "$bin/sudo"
+    [[ $sudo == no ]] && mv "$bin/no-sudo" "$bin/sudo"
+    [[ $sudo == refuses ]] && mv "$bin/kind-sudo" "$bin/sudo"
     [[ $got == "$want_status" ]] || fail "exit status $got; stderr: $(<"$work/err")"
     if [[ $want == err:* ]]; then
         grep -qxF -- "${want#err:}" "$work/err" || fail "stderr: $(<"$work/err")"
@@ -108,29 +113,45 @@ for arg in --help -h; do
     end_case
 done
 
-# Another apt holds a lock for a while (flock stands in for it): the script says so and
-# waits, for the lists itself (apt-get would fail at once), for dpkg through apt-get's
-# own timeout. With too short a wait it gives up, and apt-get's error ends it.
-hold() { # FILE SECONDS: the lock is held once this returns, by flock alone
-    flock -o "$1" sleep "$2" &
+# Another package manager holds a lock for a while. One that locks as apt does (fcntl):
+# for the lists the script says so once and waits itself, since apt-get update would
+# fail at once; for dpkg's locks apt-get waits on its own, and the script says nothing
+# of its own. A flock(2) lock, which apt never sees, is no wait. With too short a wait
+# apt-get gives up, and a last line of ours says how to go on.
+hold() { # KIND FILE SECONDS: the lock is held once this returns
+    if [[ $1 == flock ]]; then
+        flock -o "$2" sleep "$3" &
+    else
+        /usr/bin/python3 -c 'import fcntl, sys, time; f = open(sys.argv[1], "a"); fcntl.lockf(f, fcntl.LOCK_EX); time.sleep(float(sys.argv[2]))' "$2" "$3" &
+    fi
     holders+=($!)
     while ! grep -q " $! " /proc/locks; do sleep 0.05; done
 }
-for row in "lists/lock|2|600|0" "dpkg/lock-frontend|2|600|0" "lists/lock|4|1|100"; do
-    IFS='|' read -r lock secs wait want_status <<<"$row"
-    begin_case "another apt holds $lock for ${secs}s, VERIRIRE_APT_WAIT=$wait: status $want_status"
+said="^Another package manager ([a-z0-9]*, process [0-9]*) holds"
+for row in "fcntl|lists/lock|2|600|0|1" "flock|lists/lock|4|600|0|0" "fcntl|dpkg/lock-frontend|2|600|0|0" \
+    "fcntl|lists/lock|4|1|100|1"; do
+    IFS='|' read -r kind lock secs wait want_status lines <<<"$row"
+    begin_case "a $kind lock on $lock for ${secs}s, VERIRIRE_APT_WAIT=$wait: status $want_status, $lines line of ours"
     rm -f "$work/log"
     touch "$work/$lock"
-    hold "$work/$lock" "$secs"
+    hold "$kind" "$work/$lock" "$secs"
+    t0=$SECONDS
     (cd "$work" && env -i PATH="$bin" FAKE_UID=0 VERIRIRE_APT_WAIT="$wait" "$tree/scripts/deps" --run) \
         >"$work/out" 2>"$work/err"
     got=$?
     [[ $got == "$want_status" ]] || fail "exit status $got; stderr: $(<"$work/err")"
-    grep -q "^Another package manager (flock, process [0-9]*) holds $work/$lock: waiting for it, at most $wait s$" \
-        "$work/out" || fail "stdout: $(<"$work/out")"
+    n=$(grep -c "$said" "$work/out")
+    ((n == lines)) || fail "$n lines said who holds it: $(<"$work/out")"
+    if ((lines)); then
+        grep -q "$said $work/$lock: waiting for it, at most $wait s$" "$work/out" || fail "stdout: $(<"$work/out")"
+    fi
     if ((want_status == 0)); then
         grep -q -- "-o DPkg::Lock::Timeout=$wait install" "$work/log" || fail "ran: $(cat "$work/log" 2>/dev/null)"
+    else
+        [[ $(tail -n 1 "$work/err") == "apt-get update failed (status $want_status), as it says above."* ]] ||
+            fail "the last line: $(tail -n 1 "$work/err")"
     fi
+    [[ $kind == flock ]] && ((SECONDS - t0 > 2)) && fail "waited $((SECONDS - t0)) s for a lock apt does not see"
     wait "${holders[-1]}"
     end_case
 done
