@@ -21,7 +21,7 @@ trap cleanup EXIT
 # asked to do to $work/log, one line a call.
 bin=$work/bin
 mkdir -p "$bin" "$work/dpkg" "$work/lists"
-for t in sh env dirname grep cat awk stat sleep nproc printf flock true pwd sed; do
+for t in sh env dirname grep cat awk stat sleep nproc printf flock true pwd sed mktemp tail rm; do
     ln -s "$(type -P "$t")" "$bin/$t"
 done
 stub() { # NAME BODY
@@ -64,14 +64,16 @@ test_build="cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $all;cmake --b
 test_build+=";ctest --test-dir build --output-on-failure --no-tests=error -j$jobs"
 test_build+=";cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVERIRIRE_SANITIZE=ON $all"
 test_build+=";cmake --build build-asan -j$jobs;ctest --test-dir build-asan --output-on-failure --no-tests=error -j$jobs"
+# What finding out what an install brings asks of apt-get, as the user.
+sizes() { printf 'apt-get DEBIAN_FRONTEND=unset -s -qq install %s;apt-get DEBIAN_FRONTEND=unset --print-uris -qq install %s;' "$*" "$*"; }
 # Each row: script | uid | sudo (yes/no) | status | the log, lines joined by ";", or
 # "err:" and a line stderr must hold.
 cases=(
-    "run.sh|0|yes|0|$front update -qq;$front install -y -qq --no-install-recommends $run;$run_build"
-    "run.sh|1000|yes|0|sudo;sudo;$front update -qq;sudo;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|0|yes|0|$front update -qq;$(sizes --no-install-recommends $run)$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|1000|yes|0|sudo;sudo;$front update -qq;$(sizes --no-install-recommends $run)sudo;$front install -y -qq --no-install-recommends $run;$run_build"
     "run.sh|1000|refuses|1|err:  apt-get install --no-install-recommends $run"
     "run.sh|1000|no|1|err:  apt-get install --no-install-recommends $run"
-    "test.sh|0|yes|0|$front update -qq;$front install -y -qq $tests;$front install -y -qq --no-install-recommends $run $lean;$test_build"
+    "test.sh|0|yes|0|$front update -qq;$(sizes $tests)$front install -y -qq $tests;$(sizes --no-install-recommends $run $lean)$front install -y -qq --no-install-recommends $run $lean;$test_build"
     "test.sh|1000|no|1|err:  apt-get install $tests"
 )
 for row in "${cases[@]}"; do
@@ -80,7 +82,7 @@ for row in "${cases[@]}"; do
     rm -f "$work/log"
     [[ $sudo == no ]] && mv "$bin/sudo" "$bin/no-sudo"
     [[ $sudo == refuses ]] && mv "$bin/sudo" "$bin/kind-sudo" && stub sudo "echo 'sudo: a password is required' >&2; exit 1"
-    (cd "$work" && env -i PATH="$bin" FAKE_UID="$uid" HOME="$work" "$tree/$script" one two) \
+    (cd "$work" && env -i PATH="$bin" TMPDIR="$work" FAKE_UID="$uid" HOME="$work" "$tree/$script" one two) \
         >"$work/out" 2>"$work/err"
     got=$?
     [[ $sudo == no ]] && mv "$bin/no-sudo" "$bin/sudo"
@@ -104,7 +106,7 @@ done
 for arg in --help -h; do
     begin_case "run.sh $arg: its help and the program's, nothing installed or built"
     rm -f "$work/log"
-    (cd "$work" && env -i PATH="$bin" FAKE_UID=1000 HOME="$work" "$tree/run.sh" "$arg") >"$work/out" 2>"$work/err"
+    (cd "$work" && env -i PATH="$bin" TMPDIR="$work" FAKE_UID=1000 HOME="$work" "$tree/run.sh" "$arg") >"$work/out" 2>"$work/err"
     got=$?
     [[ $got == 0 ]] || fail "exit status $got; stderr: $(<"$work/err")"
     [[ ! -e $work/log ]] || fail "ran: $(cat "$work/log")"
@@ -136,7 +138,7 @@ for row in "fcntl|lists/lock|2|600|0|1" "flock|lists/lock|4|600|0|0" "fcntl|dpkg
     touch "$work/$lock"
     hold "$kind" "$work/$lock" "$secs"
     t0=$SECONDS
-    (cd "$work" && env -i PATH="$bin" FAKE_UID=0 VERIRIRE_APT_WAIT="$wait" "$tree/scripts/deps" --run) \
+    (cd "$work" && env -i PATH="$bin" TMPDIR="$work" FAKE_UID=0 VERIRIRE_APT_WAIT="$wait" "$tree/scripts/deps" --run) \
         >"$work/out" 2>"$work/err"
     got=$?
     [[ $got == "$want_status" ]] || fail "exit status $got; stderr: $(<"$work/err")"
@@ -148,7 +150,7 @@ for row in "fcntl|lists/lock|2|600|0|1" "flock|lists/lock|4|600|0|0" "fcntl|dpkg
     if ((want_status == 0)); then
         grep -q -- "-o DPkg::Lock::Timeout=$wait install" "$work/log" || fail "ran: $(cat "$work/log" 2>/dev/null)"
     else
-        [[ $(tail -n 1 "$work/err") == "apt-get update failed (status $want_status), as it says above."* ]] ||
+        [[ $(tail -n 1 "$work/err") == "apt-get update failed (status $want_status), as it says above"* ]] ||
             fail "the last line: $(tail -n 1 "$work/err")"
     fi
     [[ $kind == flock ]] && ((SECONDS - t0 > 2)) && fail "waited $((SECONDS - t0)) s for a lock apt does not see"
