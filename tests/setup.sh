@@ -36,7 +36,10 @@ stub apt-config "echo \"lists='$work/lists/'\""
 # Like apt-get, update fails at once while the lists are locked as apt locks them (fcntl).
 ln -s /usr/bin/python3 "$bin/python3"
 posix_lock_free='import fcntl, sys; fcntl.lockf(open(sys.argv[1], "a"), fcntl.LOCK_EX | fcntl.LOCK_NB)'
-stub apt-get "if [ \"\$3\" = update ] && ! python3 -c '$posix_lock_free' '$work/lists/lock' 2>/dev/null; then
+stub dpkg "echo \"dpkg \$*\" >>'$work/log'; rm -f '$work/dpkg-interrupted'"
+stub apt-get "if [ \"\$3\" = install ] && [ -e '$work/dpkg-interrupted' ]; then
+    echo \"E: dpkg was interrupted, you must manually run 'dpkg --configure -a' to correct the problem.\" >&2; exit 100; fi
+if [ \"\$3\" = update ] && ! python3 -c '$posix_lock_free' '$work/lists/lock' 2>/dev/null; then
     echo 'E: Could not get lock' >&2; exit 100; fi
 echo \"apt-get DEBIAN_FRONTEND=\${DEBIAN_FRONTEND:-unset} \$*\" >>'$work/log'"
 # Like sudo, the environment is reset.
@@ -100,6 +103,19 @@ for row in "${cases[@]}"; do
     fi
     end_case
 done
+
+# An install cut short before leaves dpkg's work half done: it is finished, and the step
+# goes on.
+begin_case "run.sh after an install cut short: dpkg --configure -a, then the install again"
+rm -f "$work/log"
+touch "$work/dpkg-interrupted"
+(cd "$work" && env -i PATH="$bin" TMPDIR="$work" FAKE_UID=0 HOME="$work" "$tree/run.sh") >"$work/out" 2>"$work/err"
+got=$?
+[[ $got == 0 ]] || fail "exit status $got; stderr: $(<"$work/err")"
+grep -q "^dpkg --configure -a$" "$work/log" || fail "ran: $(cat "$work/log")"
+[[ $(grep -c -- "-y -qq --no-install-recommends $run" "$work/log") == 1 ]] || fail "ran: $(cat "$work/log")"
+grep -q "^An install before this one was cut short" "$work/out" || fail "stdout: $(<"$work/out")"
+end_case
 
 # run.sh --help says what it does and the program's options, and installs and builds
 # nothing.
