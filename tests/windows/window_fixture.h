@@ -17,6 +17,25 @@ inline uint16_t background_cell(int row, int col) {
     return static_cast<uint16_t>(attr << 8 | ch);
 }
 
+
+// A rectangle of screen cells, rows srow..erow and columns scol..ecol.
+struct screen_rect {
+    int srow, scol, erow, ecol;
+};
+
+// The first cell outside r where screens a and b differ, as "row,col"; empty when none
+// does. The default rectangle holds no cell.
+inline std::string differs_outside(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b,
+                                   screen_rect r = {0, 0, -1, -1}) {
+    for (int row = 0; row < pc_rows; ++row)
+        for (int col = 0; col < pc_cols; ++col) {
+            const bool in = row >= r.srow && row <= r.erow && col >= r.scol && col <= r.ecol;
+            const auto i = static_cast<std::size_t>(row * pc_cols + col);
+            if (!in && a[i] != b[i]) return std::to_string(row) + "," + std::to_string(col);
+        }
+    return {};
+}
+
 struct window_pc : vpc_fixture {
     window_pc() {
         for (int r = 0; r < pc_rows; ++r)
@@ -47,13 +66,7 @@ struct window_pc : vpc_fixture {
     // "row,col"; empty when there is none.
     static std::string changed_outside(const std::vector<uint16_t>& before, int sr, int sc, int er,
                                        int ec) {
-        for (int r = 0; r < pc_rows; ++r)
-            for (int c = 0; c < pc_cols; ++c) {
-                const bool in = r >= sr && r <= er && c >= sc && c <= ec;
-                if (!in && before[static_cast<std::size_t>(r * pc_cols + c)] != cell(r, c))
-                    return std::to_string(r) + "," + std::to_string(c);
-            }
-        return {};
+        return differs_outside(before, cells(), {sr, sc, er, ec});
     }
 
     // The same, outside the active window's inside.

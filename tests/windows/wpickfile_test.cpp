@@ -1,6 +1,6 @@
 #include "screen/keys.h"
 #include "screen/pc/scancodes.h"
-#include "vpc_fixture.h"
+#include "window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -397,20 +397,7 @@ const char* no_blanks(const char* path) noexcept {
     return std::strchr(std::strrchr(path, '/') + 1, ' ') != nullptr ? refused_here : nullptr;
 }
 
-struct rect {
-    int srow, scol, erow, ecol;
-};
-
-// The first cell outside r where two screens differ, "row,col"; empty when none does.
-std::string differs_outside(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, rect r) {
-    for (int row = 0; row < pc_rows; ++row)
-        for (int col = 0; col < pc_cols; ++col) {
-            const bool in = row >= r.srow && row <= r.erow && col >= r.scol && col <= r.ecol;
-            const auto i = static_cast<std::size_t>(row * pc_cols + col);
-            if (!in && a[i] != b[i]) return std::to_string(row) + "," + std::to_string(col);
-        }
-    return {};
-}
+using rect = screen_rect;
 
 // The screen at every wait for input, in place of the listings.
 struct refusing_pc : picker_pc {

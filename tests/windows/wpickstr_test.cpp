@@ -12,22 +12,7 @@ namespace {
 
 constexpr int battr = 0x1E, wattr = 0x1B, barattr = 0x71;
 
-struct rect {
-    int srow, scol, erow, ecol;
-};
-
-// The first cell outside r where two screens differ, "row,col"; empty when none does.
-constexpr rect nowhere{0, 0, -1, -1};
-std::string differs_outside(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b,
-                            rect r = nowhere) {
-    for (int row = 0; row < pc_rows; ++row)
-        for (int col = 0; col < pc_cols; ++col) {
-            const bool in = row >= r.srow && row <= r.erow && col >= r.scol && col <= r.ecol;
-            const auto i = static_cast<std::size_t>(row * pc_cols + col);
-            if (!in && a[i] != b[i]) return std::to_string(row) + "," + std::to_string(col);
-        }
-    return {};
-}
+using rect = screen_rect;
 
 // The list as it stood at one wait for input.
 struct view {
