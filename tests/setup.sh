@@ -72,11 +72,11 @@ sizes() { printf 'apt-get DEBIAN_FRONTEND=unset -s -qq install %s;apt-get DEBIAN
 # Each row: script | uid | sudo (yes/no) | status | the log, lines joined by ";", or
 # "err:" and a line stderr must hold.
 cases=(
-    "run.sh|0|yes|0|$front update -qq;$(sizes --no-install-recommends $run)$front install -y -qq --no-install-recommends $run;$run_build"
-    "run.sh|1000|yes|0|sudo;sudo;$front update -qq;$(sizes --no-install-recommends $run)sudo;$front install -y -qq --no-install-recommends $run;$run_build"
+    "run.sh|0|yes|0|$front update -qq;$(sizes --no-install-recommends $run)$front install -y -qq --no-remove --no-install-recommends $run;$run_build"
+    "run.sh|1000|yes|0|sudo;sudo;$front update -qq;$(sizes --no-install-recommends $run)sudo;$front install -y -qq --no-remove --no-install-recommends $run;$run_build"
     "run.sh|1000|refuses|1|err:  apt-get install --no-install-recommends $run"
     "run.sh|1000|no|1|err:  apt-get install --no-install-recommends $run"
-    "test.sh|0|yes|0|$front update -qq;$(sizes $tests)$front install -y -qq $tests;$(sizes --no-install-recommends $run $lean)$front install -y -qq --no-install-recommends $run $lean;$test_build"
+    "test.sh|0|yes|0|$front update -qq;$(sizes $tests)$front install -y -qq --no-remove $tests;$(sizes --no-install-recommends $run $lean)$front install -y -qq --no-remove --no-install-recommends $run $lean;$test_build"
     "test.sh|1000|no|1|err:  apt-get install $tests"
 )
 for row in "${cases[@]}"; do
@@ -113,7 +113,7 @@ touch "$work/dpkg-interrupted"
 got=$?
 [[ $got == 0 ]] || fail "exit status $got; stderr: $(<"$work/err")"
 grep -q "^dpkg --configure -a$" "$work/log" || fail "ran: $(cat "$work/log")"
-[[ $(grep -c -- "-y -qq --no-install-recommends $run" "$work/log") == 1 ]] || fail "ran: $(cat "$work/log")"
+[[ $(grep -c -- "-y -qq --no-remove --no-install-recommends $run" "$work/log") == 1 ]] || fail "ran: $(cat "$work/log")"
 grep -q "^An install before this one was cut short" "$work/out" || fail "stdout: $(<"$work/out")"
 end_case
 
