@@ -1,5 +1,6 @@
 // The header dialog: sender, kind of recipient and recipient, subject, read access,
 // conference and the message text, in the main dialog window, which stays open.
+#include "frontend/paths.h"
 #include "frontend/veririre.h"
 #include "frontend/words.h"
 
@@ -13,9 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <span>
-#include <unistd.h>
 
 namespace vr {
 
@@ -38,34 +37,14 @@ constexpr fixed_recipient fixed_recipients[] = {
 
 constexpr char text_files[] = "*.TXT";
 
-// The poster gets its command line as one string and splits it into words at blanks: a
-// path with a blank would give it the wrong file as the message ("... 1 my note.txt"
-// reads "note.txt") or as the list ("/B=my list.txt", two words). Nor does the line
-// carry a control character unambiguously: a tab may part words as a blank does, and a
-// carriage return or line feed may end the line.
-constexpr char split_by_blank[] = "A blank in its path would split it for the poster.";
-constexpr char holds_control[] = "A control character in its path cannot be posted.";
-
-// Why the file at path, as the picker would return it, cannot go on the poster's command
-// line as posted_path names it there; null when it can. Only what the line carries counts:
-// a blank in the current directory's own path does not refuse a file below it.
-const char* unpostable(const char* path) noexcept {
-    char posted[path_max + 1];
-    posted_path(path, text_files, posted, sizeof posted);
-    const char* why = nullptr;
-    for (const char* p = posted; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c == ' ') return split_by_blank;
-        if (c < 0x20 || c == 0x7F) why = holds_control;
-    }
-    return why;
-}
+// The picker's question of each text file picked.
+const char* unpostable_text(const char* path) noexcept { return unpostable(path, text_files); }
 
 // A text file picked: the picker's full path, or null; dir, file and ext hold the split
 // of the path the command line gives for it. A file whose path the line cannot carry is
 // listed, but picking it says why and leaves the listing open.
 char* pick_text_file() {
-    wpickfile_refuse(unpostable);
+    wpickfile_refuse(unpostable_text);
     char* picked = wpickfile(6, 53, 17, 68, 0, list_battr, list_wattr, list_bar, 1, text_files, nullptr);
     char posted[path_max + 1];
     posted_path(picked, text_files, posted, sizeof posted);
@@ -75,37 +54,6 @@ char* pick_text_file() {
 
 int pick(int erow, const char* const* table, int start, void (*open)()) {
     return wpickstr(6, 53, erow, 68, 0, list_battr, list_wattr, list_bar, table, start, open);
-}
-
-// Copies text into a field of room bytes, cut to fit, always terminated.
-void copy(char* field, std::size_t room, const char* text) {
-    const std::size_t n = strnlen(text, room - 1);
-    std::memcpy(field, text, n);
-    field[n] = '\0';
-}
-
-// Adds text to the string in a field of room bytes, cut to fit.
-void append(char* field, std::size_t room, const char* text) {
-    const std::size_t len = strnlen(field, room - 1);
-    copy(field + len, room - len, text);
-}
-
-// How far path and the directory cwd (a full path without a trailing "/", or "/") begin
-// with the same names: the length up to and including the "/" after the last of them.
-std::size_t shared_front(const char* cwd, const char* path) {
-    std::size_t i = 0, shared = 0;
-    for (; cwd[i] != '\0' && cwd[i] == path[i]; ++i)
-        if (cwd[i] == '/') shared = i + 1;
-    if (cwd[i] == '\0' && path[i] == '/') shared = i + 1;
-    return shared;
-}
-
-// How many names path holds between its slashes.
-std::size_t names_in(const char* path) {
-    std::size_t n = 0;
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p != '/' && (p == path || p[-1] == '/')) ++n;
-    return n;
 }
 
 // Room for an editor command's words: more than any VISUAL or EDITOR in practice; a longer
@@ -188,52 +136,6 @@ void title() noexcept { wtitle("READ ACCESS", 2, 0x1E); }
 void title2() noexcept { wtitle(" To Whom: ", 2, 0x1E); }
 void title3() noexcept { wtitle(" Message ", 2, 0x1E); }
 
-char* strins(const char* ins, char* str, int pos) noexcept {
-    const std::size_t n = std::strlen(ins), m = std::strlen(str);
-    std::memmove(str + pos + n, str + pos, m - static_cast<std::size_t>(pos) + 1);
-    std::memcpy(str + pos, ins, n);
-    return str;
-}
-
-void posted_path(const char* picked, const char* pattern, char* out, std::size_t room) noexcept {
-    if (room == 0) return;
-    out[0] = '\0';
-    if (picked == nullptr) return;
-    char cwd[path_max + 1];
-    const bool from_cwd = picked[0] == '/' && pattern != nullptr && pattern[0] != '/' &&
-                          getcwd(cwd, sizeof cwd) != nullptr && cwd[0] == '/';
-    if (!from_cwd) {
-        copy(out, room, picked);
-        return;
-    }
-    const std::size_t shared = shared_front(cwd, picked);
-    const std::size_t ups = names_in(cwd + std::min(shared, std::strlen(cwd)));
-    const char* rest = picked + shared;
-    const std::size_t up_len = std::strlen("../");
-    if (ups * up_len + std::strlen(rest) >= room) {
-        copy(out, room, picked);
-        return;
-    }
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < ups; ++i, n += up_len) std::memcpy(out + n, "../", up_len);
-    copy(out + n, room - n, rest);
-}
-
-// The directory up to its last "/", the name up to its last ".", the rest with its dot.
-// There are no drives. Nothing is cut: a shorter name would name another file.
-void split_path(const char* path) noexcept {
-    drive[0] = dir[0] = file[0] = ext[0] = '\0';
-    if (path == nullptr) return;
-    const char* slash = std::strrchr(path, '/');
-    const char* name = slash != nullptr ? slash + 1 : path;
-    const std::size_t dirlen = static_cast<std::size_t>(name - path);
-    copy(dir, std::min(dirlen + 1, sizeof dir), path);
-    const char* dot = std::strrchr(name, '.');
-    const std::size_t base = dot != nullptr ? static_cast<std::size_t>(dot - name) : std::strlen(name);
-    copy(file, std::min(base + 1, sizeof file), name);
-    copy(ext, sizeof ext, dot != nullptr ? dot : "");
-}
-
 void getheader() noexcept {
     wopen(3, 10, 18, 70, 1, 0x34, 0x31);
     wshadow(0x08);
@@ -260,9 +162,9 @@ void getheader() noexcept {
         break;
     case 6:
         sendlist = pick_text_file();
-        copy(to, sizeof to, dir);    // the posted path's parts: they fit as the path did
-        append(to, sizeof to, file);
-        append(to, sizeof to, ext);
+        copy_field(to, sizeof to, dir);    // the posted path's parts: they fit as the path did
+        append_field(to, sizeof to, file);
+        append_field(to, sizeof to, ext);
         wputs("               To: File List -> ");
         {   // the display form has a byte a cell, and no row is wider than the screen
             char shown[pc_cols + 1];
@@ -273,7 +175,7 @@ void getheader() noexcept {
     default:   // a kind that takes no entry, or none after Esc
         for (const fixed_recipient& r : fixed_recipients) {
             if (r.kind != tochoice) continue;
-            copy(to, sizeof to, r.stored);
+            copy_field(to, sizeof to, r.stored);
             wprintf("               To: %s\n", r.shown);
         }
         break;

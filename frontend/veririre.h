@@ -72,24 +72,10 @@ extern int lastcharwasspace;
 extern char ch;
 void formatname() noexcept;
 
-// The dialog's pieces: the pick lists' title callbacks, the insertion of ins into str
-// before pos (the caller guarantees room), and the split of a path into dir, file and
-// ext (all empty for null).
+// The dialog's pick lists' title callbacks.
 void title() noexcept;
 void title2() noexcept;
 void title3() noexcept;
-char* strins(const char* ins, char* str, int pos) noexcept;
-void split_path(const char* path) noexcept;
-
-// How the command line names picked, a file's full path as the file picker returned it
-// for pattern, into out, which holds room bytes: the name alone for a file in the current
-// directory, else the path from there ("SUB/NOTE.TXT", "../DATA/LIST.TXT"). It is made
-// from the names in the two paths as they stand, no link followed, so it leads through
-// the directories the sysop went through; the poster, started in the same directory,
-// opens the file that was listed. picked stays as it is when pattern is absolute (the
-// sysop named the place in full), when the current directory cannot be read, and when
-// the path from it would not fit. Null gives "".
-void posted_path(const char* picked, const char* pattern, char* out, std::size_t room) noexcept;
 
 // The stages of the run, in order.
 void welcome() noexcept;

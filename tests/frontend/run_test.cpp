@@ -1,6 +1,7 @@
 #include "frontend/words.h"
 #include "screen/keys.h"
 #include "screen/pc/scancodes.h"
+#include "scratch_dir.h"
 #include "vpc_fixture.h"
 
 #include <gtest/gtest.h>
@@ -134,23 +135,6 @@ TEST(run, EachKindOfRecipient) {
     }
 }
 
-// A scratch directory made current, with text files for the pickers.
-struct scratch_dir {
-    fs::path old = fs::current_path(), root;
-    scratch_dir() {
-        char tmpl[] = "/tmp/veririre-run-XXXXXX";
-        root = fs::canonical(mkdtemp(tmpl));
-        fs::current_path(root);
-    }
-    ~scratch_dir() {
-        fs::current_path(old);
-        fs::remove_all(root);
-    }
-    void file(const std::string& rel) {
-        fs::create_directories((root / rel).parent_path());
-        std::ofstream(root / rel) << "text\n";
-    }
-};
 
 TEST(run, AFileListAndAMessageFileInASubdirectory) {
     scratch_dir d;
@@ -821,73 +805,6 @@ TEST(formatname, FillsToWhenAddressIsOneAndStopsAtItsRoom) {
     EXPECT_STREQ(from, "Kept");
     EXPECT_EQ(std::string(to), "New_Member_And_A_Name_That_Is_Far_Too_Lo");
     EXPECT_EQ(pc.row_text(4, 11, 52), "New_Member_And_A_Name_That_Is_Far_Too_Lo  ");
-}
-
-TEST(strins, InsertsBeforeAPosition) {
-    char s[8] = "42";
-    EXPECT_STREQ(strins("#", s, 0), "#42");
-    char e[4] = "";
-    EXPECT_STREQ(strins("#", e, 0), "#");
-    char m[8] = "ad";
-    EXPECT_STREQ(strins("bc", m, 1), "abcd");
-}
-
-TEST(splitpath, DirectoryNameAndExtensionUncut) {
-    const struct { const char* path; const char* dir; const char* file; const char* ext; } cases[] = {
-        {"/bbs/lists/VIP.TXT", "/bbs/lists/", "VIP", ".TXT"},
-        {"/bbs/a.long.name.txt", "/bbs/", "a.long.name", ".txt"},
-        {"/bbs/README", "/bbs/", "README", ""},
-        {"/verylongfilename.text", "/", "verylongfilename", ".text"},
-        {nullptr, "", "", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path ? c.path : "null");
-        split_path(c.path);
-        EXPECT_STREQ(drive, "");
-        EXPECT_STREQ(dir, c.dir);
-        EXPECT_STREQ(file, c.file);
-        EXPECT_STREQ(ext, c.ext);
-    }
-}
-
-// Paths as the picker returns them, from a scratch directory's a/b/ (or "/").
-TEST(postedpath, TheNameHereElseThePathFromHereUnlessThePatternIsAbsolute) {
-    scratch_dir d;
-    const std::string root = d.root.string();
-    const std::string deep = "a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a";   // 20 down
-    const struct {
-        const char* cwd;             // under the scratch directory, or absolute
-        std::string picked;
-        const char* pattern;
-        std::string posted;
-        std::size_t room = path_max + 1;
-    } cases[] = {
-        {"a/b", root + "/a/b/X.TXT", "*.TXT", "X.TXT"},
-        {"a/b", root + "/a/b/S/T/X.TXT", "*.TXT", "S/T/X.TXT"},
-        {"a/b", root + "/a/X.TXT", "*.TXT", "../X.TXT"},
-        {"a/b", root + "/a/bc/X.TXT", "*.TXT", "../bc/X.TXT"},          // begins as b does
-        {"a/b", root + "/a/b c/X Y.TXT", "*.TXT", "../b c/X Y.TXT"},    // blanks as they are
-        {"a/b", root + "/X.TXT", "*.TXT", "../../X.TXT"},
-        {"a/b", root + "/a/b/X.TXT", "../*.TXT", "X.TXT"},
-        {"/", "/etc/X.TXT", "*.TXT", "etc/X.TXT"},
-        {"/", "/X.TXT", "*.TXT", "X.TXT"},
-        {"a/b", root + "/a/b/X.TXT", "/bbs/*.TXT", root + "/a/b/X.TXT"},  // named in full
-        {"a/b", root + "/a/X.TXT", "/*.TXT", root + "/a/X.TXT"},
-        {deep.c_str(), root + "/X.TXT", "*.TXT", root + "/X.TXT", root.size() + 7},   // only it fits
-        {deep.c_str(), root + "/X.TXT", "*.TXT", "../../../../../../../../../../../../../../../../../../../../X.TXT", 66},
-    };
-    fs::create_directories(d.root / "a/b");
-    fs::create_directories(d.root / deep);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.picked + " for " + c.pattern + " from " + c.cwd + " in " + std::to_string(c.room));
-        fs::current_path(c.cwd[0] == '/' ? fs::path(c.cwd) : d.root / c.cwd);
-        std::vector<char> out(c.room, '#');
-        posted_path(c.picked.c_str(), c.pattern, out.data(), out.size());
-        EXPECT_EQ(std::string(out.data()), c.posted);
-    }
-    char out[8] = "#";
-    posted_path(nullptr, "*.TXT", out, sizeof out);
-    EXPECT_STREQ(out, "");
 }
 
 TEST(splitwords, AsAShellSplitsButNothingExpanded) {
