@@ -1,0 +1,2 @@
+// screen reaching up into windows: refused.
+#include "windows/w.h"

@@ -1,0 +1,2 @@
+// A header of the terminal back end.
+#pragma once

@@ -1,0 +1,2 @@
+// windows reaching up into frontend: refused.
+#include "frontend/f.h"

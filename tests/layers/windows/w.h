@@ -1,0 +1,2 @@
+// A header of the windows layer.
+#pragma once
