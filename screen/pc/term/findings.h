@@ -73,7 +73,9 @@ void findings_start(const findings_known& k, const char* term, bool family_env, 
                     bool mouse_can);
 // Sends the start's queries (once the terminal is taken and its size read).
 void findings_ask(int cols, char32_t fill_glyph);
-// Acts on what the answers said, when they moved on since the last call: true then.
+// When the answers have changed what we know of the terminal since the last call, applies
+// the change to how the screen is drawn (repainting what it changes) and tells the terminal
+// what it must now be told; true then, else false.
 bool findings_take_news(uint64_t now_ms);
 
 }  // namespace vr

@@ -27,7 +27,8 @@ uint64_t bytes_at_last_show = 0;   // what the frames had sent when the terminal
 // than sleep with a key waiting.
 bool pumped = false;
 
-// The answers to the start's queries moved on: acted on. true when they did.
+// When the terminal's answers to the start's queries have changed what we know of it,
+// the change is applied before the next frame: true then.
 bool take_news() { return findings_take_news(mono_ms()); }
 
 void present() {

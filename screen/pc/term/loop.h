@@ -2,8 +2,9 @@
 // handlers recorded (session.h), acted on each time round before anything is read. A
 // stop gives the terminal back and takes it again after; a resize repaints; an ending
 // signal ends the program with the terminal given back. Input is read and delivered
-// (input.h) as it comes. When the answers to the start's queries move on, what they
-// found is acted on (findings.h) and the screen is shown again as it then draws.
+// (input.h) as it comes. When the answers to the start's queries change what we know of
+// the terminal, the change is applied (findings.h) and the screen is shown again as it
+// is then drawn.
 #pragma once
 
 #include <cstdint>

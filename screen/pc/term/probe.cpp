@@ -108,9 +108,9 @@ constexpr term_found nothing_found = {1, false, false, false, false, false, {}, 
 
 probe_asked asked_of{};
 term_answers came{};               // the answers so far
-term_found found = nothing_found;  // what they said, as of the last news
+term_found found = nothing_found;  // what they said, as of the last time they changed it
 bool sent = false;                 // the batch went out
-bool news = false;                 // found moved on, not yet taken
+bool news = false;                 // found has changed and probe_take_news has not said so yet
 bool bound_passed = false;         // what came counted before the answers were all in
 int answer_wait = 0;               // how long leaving waits for an answer; 0 none came
 uint64_t asked_ms = 0;             // when the batch went out

@@ -68,15 +68,19 @@ void probe_reply(const term_event& e, uint64_t now_ms);
 // The batch's answers may still come: until its device attributes answer, or for
 // late_answer_ms after it went out.
 bool probe_pending(uint64_t now_ms) noexcept;
-// Whether what the start found moved on since the last call (see above): at most twice.
+// Whether the terminal's answers have changed what we know of it since the last call:
+// true at most twice, when what came so far counts without the device attributes answer
+// and when that answer comes.
 bool probe_take_news(uint64_t now_ms) noexcept;
 // Whether a cursor position report that comes now is one the batch asked for.
 bool probe_takes_position(uint64_t now_ms) noexcept;
 // Whether the terminal may answer a query: it answered some of the batch, or may still.
 bool probe_may_answer() noexcept;
-// When news falls due by the clock alone, or ~0 when it never will.
+// When, with no more answers coming, what has come will count (probe_take_news turns
+// true then), or ~0 when nothing is waiting for the clock.
 uint64_t probe_deadline() noexcept;
-// What the answers said, as of the last news; without any, what the terminal surely does.
+// What the answers said, as of the last time probe_take_news was true; before that, only
+// what every terminal we draw on does.
 const term_found& probe_found() noexcept;
 // How long leaving may wait for the answer to a device attributes query: a few round
 // trips as the start measured them, but at least answer_wait_ms. 0 when none came.
