@@ -1,5 +1,6 @@
 #include "screen/pc/term/handover.h"
 
+#include "screen/pc/term/clock.h"
 #include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/input.h"

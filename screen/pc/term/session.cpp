@@ -1,5 +1,7 @@
 #include "screen/pc/term/session.h"
 
+#include "screen/pc/term/clock.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -191,12 +192,6 @@ void set_flags(int fd, int flags) {
 }
 
 }  // namespace
-
-uint64_t mono_ms() noexcept {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
 
 int session_open(int in_fd, int out) noexcept {
     if (tcgetattr(in_fd, &saved) != 0) return -1;

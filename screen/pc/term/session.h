@@ -24,13 +24,12 @@
 // we hold the terminal and put back as it was found.
 #pragma once
 
+#include "screen/pc/term/clock.h"   // input.cpp takes mono_ms from here for now
+
 #include <cstddef>
 #include <cstdint>
 
 namespace vr {
-
-// Milliseconds of the monotonic clock, for every wait of the back end. Async-signal-safe.
-uint64_t mono_ms() noexcept;
 
 // Events, as bits of what session_take_events returns.
 constexpr unsigned session_resized = 1;   // SIGWINCH: the terminal changed size
