@@ -1,5 +1,5 @@
 // The back end's waiting: the clock, the waits of the PC services, and what the signal
-// handlers recorded (session.h), acted on each time round before anything is read. A
+// handlers recorded (signals.h), acted on each time round before anything is read. A
 // stop gives the terminal back and takes it again after; a resize repaints; an ending
 // signal ends the program with the terminal given back. Input is read and delivered
 // (input.h) as it comes. When the answers to the start's queries move on, what they

@@ -1,6 +1,7 @@
 #include "screen/pc/term/output.h"
 
 #include "screen/pc/term/session.h"
+#include "screen/pc/term/signals.h"
 #include "screen/pc/term/terminfo.h"
 
 namespace vr {
@@ -81,7 +82,7 @@ bool out(const std::string& s, bool stop_cuts) {
     if (r == write_done) return true;
     cut = true;
     lost = true;
-    if (session_ending_signal() != 0) end_by_signal(session_ending_signal());
+    if (signals_ending() != 0) end_by_signal(signals_ending());
     return false;
 }
 
@@ -131,7 +132,7 @@ void end_by_signal(int sig) {
         session_set_active(false);
         session_write_bounded(s.data(), s.size(), way_out_budget_ms);
     }
-    session_die_of(sig);
+    signals_die_of(sig);
 }
 
 }  // namespace vr

@@ -1,7 +1,7 @@
 // Program starts: a program looked up (lookup.h), started with the signal dispositions
 // we found, and waited for. The terminal is handed to it in its own modes and taken back
 // afterwards, repainted, unless full-screen mode was left for good before. While it runs,
-// Ctrl-C and Ctrl-\ are its alone and Ctrl-Z stops us with it (session.h).
+// Ctrl-C and Ctrl-\ are its alone and Ctrl-Z stops us with it (signals.h).
 #pragma once
 
 namespace vr {
