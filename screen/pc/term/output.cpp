@@ -3,6 +3,7 @@
 #include "screen/pc/term/session.h"
 #include "screen/pc/term/signals.h"
 #include "screen/pc/term/terminfo.h"
+#include "screen/pc/term/write_loop.h"
 
 namespace vr {
 
@@ -78,7 +79,7 @@ std::string output_protocol_push() {
 
 bool out(const std::string& s, bool stop_cuts) {
     if (s.empty()) return true;
-    const int r = session_write(s.data(), s.size(), stop_cuts);
+    const int r = write_all(s.data(), s.size(), stop_cuts);
     if (r == write_done) return true;
     cut = true;
     lost = true;
@@ -130,7 +131,7 @@ void end_by_signal(int sig) {
         s += modes.off;
         s += modes.leave;
         session_set_active(false);
-        session_write_bounded(s.data(), s.size(), way_out_budget_ms);
+        write_bounded(s.data(), s.size(), way_out_budget_ms);
     }
     signals_die_of(sig);
 }

@@ -1,12 +1,11 @@
 #include "screen/pc/term/session.h"
 
-#include "screen/pc/term/clock.h"
 #include "screen/pc/term/signals.h"
+#include "screen/pc/term/write_loop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,8 +21,6 @@ namespace {
 
 int tty_fd = -1;          // whose modes we keep (standard input)
 int out_fd = -1;          // standard output, the terminal we draw on
-int write_fd = -1;        // our own non-blocking descriptor onto out_fd's terminal
-bool own_write_fd = false;
 int read_fd = -1;         // our own non-blocking descriptor onto tty_fd's terminal
 termios saved{};
 bool saved_ok = false;
@@ -50,55 +47,12 @@ int open_own(int fd, int how) {
     return own;
 }
 
-void open_write_fd() {
-    const int fd = open_own(out_fd, O_WRONLY);
-    own_write_fd = fd >= 0;
-    write_fd = own_write_fd ? fd : out_fd;
-}
-
 // Reads go through a non-blocking descriptor of our own too: the driver drops what
 // waits to be read when Ctrl-C is typed, so input that poll() saw may be gone by the
 // read(), which must then come back at once rather than wait for the next key.
 void open_read_fd() {
     const int fd = open_own(tty_fd, O_RDONLY);
     read_fd = fd >= 0 ? fd : tty_fd;
-}
-
-// The one way bytes reach the terminal. It never blocks in write(): it waits in poll()
-// for room. budget_ms < 0: as long as it takes, but an ending signal, or with stop_cuts a
-// stop, cuts the wait short. budget_ms >= 0: gives up once the terminal has taken
-// nothing for that long, watching nothing else; a reader that is slow but reads gets
-// everything. Only write, poll, read, clock_gettime and lock-free atomic loads: safe in a
-// signal handler.
-int write_all(const char* p, std::size_t n, int budget_ms, bool stop_cuts) {
-    const bool bounded = budget_ms >= 0;
-    uint64_t until = bounded ? mono_ms() + static_cast<uint64_t>(budget_ms) : 0;
-    while (n > 0) {
-        const ssize_t w = write(write_fd, p, n);
-        const int err = errno;
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-            if (bounded) until = mono_ms() + static_cast<uint64_t>(budget_ms);
-            continue;
-        }
-        if (w == 0 || (err != EINTR && err != EAGAIN)) return write_failed;
-        int timeout = -1;
-        if (bounded) {
-            const uint64_t now = mono_ms();
-            if (now >= until) return write_stopped;
-            timeout = static_cast<int>(until - now);
-        } else if (signals_ending() != 0 || (stop_cuts && (signals_recorded() & signals_stop) != 0)) {
-            return write_stopped;
-        }
-        if (err == EINTR) continue;
-        // No room: wait for some, or (unbounded) for what a handler records.
-        pollfd fds[2] = {{write_fd, POLLOUT, 0}, {signals_event_fd(), POLLIN, 0}};
-        if (poll(fds, bounded ? 1 : 2, timeout) < 0 && errno != EINTR) return write_failed;
-        if (!bounded && fds[1].revents != 0) signals_drain();   // the record stays in the atomics
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return write_failed;
-    }
-    return write_done;
 }
 
 void set_flags(int fd, int flags) {
@@ -115,7 +69,7 @@ int session_open(int in_fd, int out) noexcept {
     saved_ok = true;
     saved_in_flags = fcntl(in_fd, F_GETFL);
     saved_out_flags = fcntl(out, F_GETFL);
-    open_write_fd();
+    write_use(open_own(out_fd, O_WRONLY), out_fd);
     open_read_fd();
     signals_install(session_restore);
     std::atexit(restore_at_exit);
@@ -150,7 +104,7 @@ void session_give_modes() noexcept {
 void session_restore() noexcept {
     if (active != 0) {
         active = 0;
-        session_write_bounded(reset_text, reset_len, 500);
+        write_bounded(reset_text, reset_len, 500);
     }
     session_give_modes();
 }
@@ -187,19 +141,6 @@ long session_read(unsigned char* buf, std::size_t room, int ms) noexcept {
     const ssize_t n = read(read_fd, buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
     return n <= 0 ? -1 : static_cast<long>(n);
-}
-
-int session_write(const char* p, std::size_t n, bool stop_cuts) noexcept {
-    return write_all(p, n, -1, stop_cuts);
-}
-
-int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept {
-    // On the shared descriptor (no own one could be opened) a write could block for good.
-    const int flags = own_write_fd ? -1 : fcntl(write_fd, F_GETFL);
-    if (flags >= 0) fcntl(write_fd, F_SETFL, flags | O_NONBLOCK);
-    const int result = write_all(p, n, std::max(budget_ms, 0), false);
-    if (flags >= 0) fcntl(write_fd, F_SETFL, flags);
-    return result;
 }
 
 }  // namespace vr

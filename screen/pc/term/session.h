@@ -1,14 +1,14 @@
-// The terminal session: the descriptors we hold on the terminal, its modes as we found
-// them and as we set them, and every byte we send to the terminal. This room owns the terminal's modes and O_NONBLOCK
+// The terminal session: the descriptors we hold on the terminal, and its modes as we
+// found them and as we set them. This room owns the terminal's modes and O_NONBLOCK
 // flags as found at start, which it puts back whenever we give the terminal up; the
 // reset string, which leaves our modes from any state; whether the terminal is in our
-// modes now; and the descriptors we read from and hand to what we start.
+// modes now; and the descriptors we read from, draw on and hand to what we start.
 //
 // The shared descriptors' O_NONBLOCK, which another program may have set, is cleared
-// while we hold the terminal and put back as it was found. Reads and writes go through
-// non-blocking descriptors of our own: a stalled reader never holds us in write(), we
-// wait in poll() for room or a signal, and an ending signal ends the program even while
-// nothing is read.
+// while we hold the terminal and put back as it was found. Reads go through a
+// non-blocking descriptor of our own, writes through the write loop's (write_loop.h),
+// which the session opens for it.
+//
 // The back end gives the terminal back on its way out; for the ways out it does not
 // see, atexit and the crash handler (signals.h) call session_restore. Async-signal-safe:
 // session_give_modes and session_restore.
@@ -17,7 +17,6 @@
 #include "screen/pc/term/clock.h"   // input.cpp takes mono_ms from here for now
 
 #include <cstddef>
-#include <cstdint>
 
 namespace vr {
 
@@ -69,19 +68,5 @@ bool session_signal_key(int sig) noexcept;
 // What the terminal sends: waits up to ms for input and reads it into buf; the count,
 // 0 on timeout, -1 when the terminal is gone.
 long session_read(unsigned char* buf, std::size_t room, int ms) noexcept;
-
-// ---- Output ----------------------------------------------------------------------------
-constexpr int write_done = 0;        // every byte went out
-constexpr int write_stopped = 1;     // cut short: a stop or an ending signal is waiting
-constexpr int write_failed = -1;     // the terminal refused (EIO and the like)
-
-// Writes all of p, waiting for room as long as it takes. An ending signal cuts the wait
-// short (write_stopped), and so does a stop when stop_cuts is true. Never blocks in
-// write() itself.
-int session_write(const char* p, std::size_t n, bool stop_cuts) noexcept;
-// The same, but gives up once the terminal has taken nothing for budget_ms
-// (write_stopped); for the way out, when the terminal may not read at all. A slow
-// reader still gets every byte. Async-signal-safe.
-int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept;
 
 }  // namespace vr
