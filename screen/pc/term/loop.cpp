@@ -125,7 +125,7 @@ void loop_init() noexcept {
 
 uint64_t loop_now_ms() noexcept { return midnight_ms + (mono_ms() - start_mono_ms); }
 
-void loop_pump() {
+void loop_pump() noexcept {
     service_signals();
     pollfd fd{session_input_fd(), POLLIN, 0};
     while (poll(&fd, 1, 0) > 0 && fd.revents != 0) {
@@ -137,7 +137,7 @@ void loop_pump() {
     take_news();
 }
 
-bool loop_wait(uint64_t until_ms) {
+bool loop_wait(uint64_t until_ms) noexcept {
     present();
     if (pumped) {
         pumped = false;
@@ -146,7 +146,7 @@ bool loop_wait(uint64_t until_ms) {
     return wait_for(until_ms);
 }
 
-void loop_sleep(unsigned seconds) {
+void loop_sleep(unsigned seconds) noexcept {
     present();
     wait_until_shown();
     const uint64_t until = loop_now_ms() + uint64_t{seconds} * 1000;

@@ -18,11 +18,11 @@ void loop_init() noexcept;
 uint64_t loop_now_ms() noexcept;
 
 // Reads whatever input has arrived, without blocking.
-void loop_pump();
+void loop_pump() noexcept;
 // Shows the screen, then blocks until input is delivered (true) or the clock reaches
 // until_ms (false; no_deadline waits for input alone).
-bool loop_wait(uint64_t until_ms);
+bool loop_wait(uint64_t until_ms) noexcept;
 // Shows the screen and lets seconds pass, reading input meanwhile.
-void loop_sleep(unsigned seconds);
+void loop_sleep(unsigned seconds) noexcept;
 
 }  // namespace vr

@@ -121,7 +121,7 @@ int run_child(const std::string& path, const char* const* argv) {
 
 }  // namespace
 
-int spawn_program(const char* name, const char* const* argv, int lookup) {
+int spawn_program(const char* name, const char* const* argv, int lookup) noexcept {
     const char* path_env = std::getenv("PATH");
     const std::string path = lookup == spawn_unix ? find_unix_program(name, path_env)
                                                   : find_program(name, path_env);

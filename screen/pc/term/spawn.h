@@ -8,6 +8,6 @@ namespace vr {
 
 // lookup: spawn_dos or spawn_unix (pc.h). The program's exit status, 128 + n when
 // signal n ended it, or -1 when none was found or it could not be started.
-int spawn_program(const char* name, const char* const* argv, int lookup);
+int spawn_program(const char* name, const char* const* argv, int lookup) noexcept;
 
 }  // namespace vr
