@@ -1,6 +1,6 @@
-// The write loop: the one way bytes reach the terminal. Every byte the back end sends,
-// frames, mode strings, queries and the crash path's reset alike, goes out through
-// write_all or write_bounded here, and nothing else writes to the terminal.
+// The write loop: the one way the back end's bytes reach the terminal. Frames, mode
+// strings, queries and the crash path's reset all go out through write_all or
+// write_bounded here; nothing else in the back end writes to the terminal.
 //
 // It owns the descriptor it writes through: one of our own onto the terminal, opened
 // without blocking, so that O_NONBLOCK on it changes nobody else's. A stalled reader
