@@ -10,7 +10,9 @@
 //
 // Rows and columns are zero-based screen cells, row first. Mouse positions are in driver
 // units, x across and y down, 8 to a cell each way. Every call is noexcept; nothing here
-// reports an error except where a result says so.
+// reports an error except where a result says so. The same holds for a back end: each of
+// its functions is noexcept, which the function pointer types of pc_backend require
+// (noexcept is part of a function's type), and returns only what its comment there says.
 #pragma once
 
 #include <cstdint>
@@ -41,38 +43,39 @@ constexpr int spawn_unix = 1;
 struct pc_backend {
     // Reads whatever input has arrived, without blocking, and feeds it to pc_key_push and
     // the pc_mouse_feed_* calls.
-    void (*pump)();
+    void (*pump)() noexcept;
     // Shows the cell buffer and cursor, then blocks until input arrives (true) or, when
     // until_ms is not ~0, until the clock reaches until_ms (false). Input that arrives is
     // fed as by pump.
-    bool (*wait)(uint64_t until_ms);
+    bool (*wait)(uint64_t until_ms) noexcept;
     // Milliseconds since local midnight of the day the run began; never goes back.
-    uint64_t (*now_ms)();
+    uint64_t (*now_ms)() noexcept;
     // Sends the cell buffer's changes to the display now.
-    void (*present)();
+    void (*present)() noexcept;
     // Pause of whole seconds; the display is brought up to date first.
-    void (*sleep)(unsigned seconds);
+    void (*sleep)(unsigned seconds) noexcept;
     // Looks name up as a program (lookup: spawn_dos or spawn_unix) and starts it with
-    // argv, waits, returns its exit status; -1 when none was found or it could not start.
+    // argv, waits, returns its exit status, 128 + n when signal n ended it; -1 when none
+    // was found or it could not start.
     // The display is handed back around it and shown again afterwards, unless
     // full-screen mode was already left.
-    int (*spawn)(const char* name, const char* const* argv, int lookup);
+    int (*spawn)(const char* name, const char* const* argv, int lookup) noexcept;
     // Leaves full-screen mode for good and clears the real screen, cursor top-left.
-    void (*console_clear)();
+    void (*console_clear)() noexcept;
     // Ends the run with code; the terminal is given back. The virtual PC records it.
-    void (*exit)(int code);
+    void (*exit)(int code) noexcept;
     // One character to standard output; 7 rings the bell.
-    void (*stdoutch)(int ch);
-    int (*osmajor)();                 // DOS major version
-    bool (*mouse_vector)();           // the mouse interrupt's vector is not 0000:0000
+    void (*stdoutch)(int ch) noexcept;
+    int (*osmajor)() noexcept;          // DOS major version
+    bool (*mouse_vector)() noexcept;    // the mouse interrupt's vector is not 0000:0000
     // The driver is being reset: true when a mouse can report, and from then on it does.
-    bool (*mouse_reset)();
+    bool (*mouse_reset)() noexcept;
     // Caps Lock off on the keyboard itself, its light with it, where the machine lets a
     // program do that; elsewhere nothing.
-    void (*capslock_off)();
+    void (*capslock_off)() noexcept;
     // The screen shows no mouse pointer of its own (the Linux console under gpm): the
     // driver's text cursor is drawn into the cells shown, as the PC's driver drew it.
-    bool (*draws_pointer)();
+    bool (*draws_pointer)() noexcept;
 };
 
 // Makes be the back end for the rest of the run (or of a test); resets the shared state.
@@ -147,7 +150,8 @@ int pc_osmajor() noexcept;
 bool pc_mouse_vector() noexcept;     // function 35h, AL 33h: vector not 0000:0000
 void pc_sleep(unsigned seconds) noexcept;
 // Looks name up (current directory, then PATH; see the back end) and starts it with argv
-// (argv[0] the program's own name, null-terminated), waits: its exit status, or -1.
+// (argv[0] the program's own name, null-terminated), waits: its exit status (128 + n
+// when signal n ended it), or -1 when none was found or it could not start.
 int pc_spawn(const char* name, const char* const* argv) noexcept;
 // The same for a Unix program (the system's editor): looked up as execvp does.
 int pc_spawnp(const char* name, const char* const* argv) noexcept;

@@ -119,7 +119,7 @@ void display_forget() noexcept {
     presented_valid = false;
 }
 
-void display_present() {
+void display_present() noexcept {
     if (!session_active()) return;
     if (output_take_lost()) frame_forget(frame), presented_valid = false;
     int crow = 0, ccol = 0;

@@ -43,7 +43,7 @@ void display_forget() noexcept;
 // on. A frame cut short by a stop is forgotten and sent whole at the next one. Where
 // neither the cells, the cursor nor the terminal changed since the last frame, nothing
 // is compared: a wait for keys costs a comparison of the buffer with its last copy.
-void display_present();
+void display_present() noexcept;
 // The terminal changed size: placed anew and repainted whole.
 void display_resized();
 // How many bytes the frames have sent so far.

@@ -1,11 +1,13 @@
 #include "screen/pc/term/handover.h"
 
+#include "screen/pc/term/clock.h"
 #include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/input.h"
 #include "screen/pc/term/output.h"
 #include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
+#include "screen/pc/term/signals.h"
 
 #include <string>
 #include <termios.h>
@@ -72,7 +74,7 @@ void handover_give() {
 
 void handover_take_back() {
     if (!held) return;
-    session_discard_events(session_resumed | session_resized);   // the size is read now
+    signals_discard_events(signals_resumed | signals_resized);   // the size is read now
     take();
     display_read_size();
     display_present();
@@ -81,7 +83,7 @@ void handover_take_back() {
 void handover_stop() {
     const bool was_active = session_active();
     if (was_active) handover_give();   // a frame cut by the stop is sent whole after it
-    session_stop_self();
+    signals_stop_self();
     if (was_active) handover_take_back();
 }
 

@@ -1,5 +1,6 @@
 #include "screen/pc/term/loop.h"
 
+#include "screen/pc/term/clock.h"
 #include "screen/pc/term/console.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/findings.h"
@@ -9,6 +10,7 @@
 #include "screen/pc/term/probe.h"
 #include "screen/pc/term/session.h"
 #include "screen/pc/term/shown.h"
+#include "screen/pc/term/signals.h"
 
 #include <algorithm>
 #include <ctime>
@@ -56,13 +58,13 @@ void end_for_signal(int sig) {
     end_by_signal(sig);
 }
 
-void service_session() {
-    if (const int sig = session_ending_signal()) end_for_signal(sig);
-    const unsigned e = session_take_events();
-    if (e & session_stop) handover_stop();
-    if (e & session_resumed) handover_take_back();
-    if (e & session_resized) display_resized();
-    if (const int sig = session_ending_signal()) end_for_signal(sig);
+void service_signals() {
+    if (const int sig = signals_ending()) end_for_signal(sig);
+    const unsigned e = signals_take_events();
+    if (e & signals_stop) handover_stop();
+    if (e & signals_resumed) handover_take_back();
+    if (e & signals_resized) display_resized();
+    if (const int sig = signals_ending()) end_for_signal(sig);
 }
 
 // Blocks until input is delivered (true) or the clock reaches until (false), or, given
@@ -70,7 +72,7 @@ void service_session() {
 // dealt with first, each time round.
 bool wait_for(uint64_t until, bool (*still)() = nullptr) {
     for (;;) {
-        service_session();
+        service_signals();
         if (take_news()) display_present();
         if (still != nullptr && !still()) return false;
         if (input_release_kept()) return true;
@@ -82,7 +84,7 @@ bool wait_for(uint64_t until, bool (*still)() = nullptr) {
         const int timeout = wake == no_deadline
                                 ? -1
                                 : static_cast<int>(std::min<uint64_t>(wake - std::min(wake, now), longest_poll_ms));
-        pollfd fds[3] = {{session_input_fd(), POLLIN, 0}, {session_event_fd(), POLLIN, 0},
+        pollfd fds[3] = {{session_input_fd(), POLLIN, 0}, {signals_event_fd(), POLLIN, 0},
                          {console_mouse_fd(), POLLIN, 0}};   // gpm's; elsewhere -1, which poll passes over
         const int n = poll(fds, 3, timeout);
         if (n <= 0) continue;
@@ -124,8 +126,8 @@ void loop_init() noexcept {
 
 uint64_t loop_now_ms() noexcept { return midnight_ms + (mono_ms() - start_mono_ms); }
 
-void loop_pump() {
-    service_session();
+void loop_pump() noexcept {
+    service_signals();
     pollfd fd{session_input_fd(), POLLIN, 0};
     while (poll(&fd, 1, 0) > 0 && fd.revents != 0) {
         if (input_read()) pumped = true;
@@ -136,7 +138,7 @@ void loop_pump() {
     take_news();
 }
 
-bool loop_wait(uint64_t until_ms) {
+bool loop_wait(uint64_t until_ms) noexcept {
     present();
     if (pumped) {
         pumped = false;
@@ -145,7 +147,7 @@ bool loop_wait(uint64_t until_ms) {
     return wait_for(until_ms);
 }
 
-void loop_sleep(unsigned seconds) {
+void loop_sleep(unsigned seconds) noexcept {
     present();
     wait_until_shown();
     const uint64_t until = loop_now_ms() + uint64_t{seconds} * 1000;

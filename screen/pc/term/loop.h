@@ -1,5 +1,5 @@
 // The back end's waiting: the clock, the waits of the PC services, and what the signal
-// handlers recorded (session.h), acted on each time round before anything is read. A
+// handlers recorded (signals.h), acted on each time round before anything is read. A
 // stop gives the terminal back and takes it again after; a resize repaints; an ending
 // signal ends the program with the terminal given back. Input is read and delivered
 // (input.h) as it comes. When the answers to the start's queries change what we know of
@@ -19,11 +19,11 @@ void loop_init() noexcept;
 uint64_t loop_now_ms() noexcept;
 
 // Reads whatever input has arrived, without blocking.
-void loop_pump();
+void loop_pump() noexcept;
 // Shows the screen, then blocks until input is delivered (true) or the clock reaches
 // until_ms (false; no_deadline waits for input alone).
-bool loop_wait(uint64_t until_ms);
+bool loop_wait(uint64_t until_ms) noexcept;
 // Shows the screen and lets seconds pass, reading input meanwhile.
-void loop_sleep(unsigned seconds);
+void loop_sleep(unsigned seconds) noexcept;
 
 }  // namespace vr

@@ -1,7 +1,9 @@
 #include "screen/pc/term/output.h"
 
 #include "screen/pc/term/session.h"
+#include "screen/pc/term/signals.h"
 #include "screen/pc/term/terminfo.h"
+#include "screen/pc/term/write_loop.h"
 
 namespace vr {
 
@@ -77,11 +79,11 @@ std::string output_protocol_push() {
 
 bool out(const std::string& s, bool stop_cuts) {
     if (s.empty()) return true;
-    const int r = session_write(s.data(), s.size(), stop_cuts);
+    const int r = write_all(s.data(), s.size(), stop_cuts);
     if (r == write_done) return true;
     cut = true;
     lost = true;
-    if (session_ending_signal() != 0) end_by_signal(session_ending_signal());
+    if (signals_ending() != 0) end_by_signal(signals_ending());
     return false;
 }
 
@@ -129,9 +131,9 @@ void end_by_signal(int sig) {
         s += modes.off;
         s += modes.leave;
         session_set_active(false);
-        session_write_bounded(s.data(), s.size(), way_out_budget_ms);
+        write_bounded(s.data(), s.size(), way_out_budget_ms);
     }
-    session_die_of(sig);
+    signals_die_of(sig);
 }
 
 }  // namespace vr

@@ -1,12 +1,13 @@
-// Every byte the back end sends to the terminal, the mode strings that take the terminal
-// and give it back, mouse reporting, and the way out when an ending signal or a lost
-// terminal ends the run.
+// The back end's output: the mode strings that take the terminal and give it back, mouse
+// reporting, what a write cut short means for what is sent next, and the way out when
+// an ending signal or a lost terminal ends the run.
 //
-// All output goes through out(), over session_write, so a write never blocks. A write
-// that goes out only in part leaves the terminal's contents unknown: output_cut() then
-// tells the hand-over to end a sequence cut short, and output_take_lost() tells the
-// display to repaint everything. An ending signal that cuts a write short ends the
-// program from out() itself, by end_by_signal.
+// The back end's output, frames included, goes through out() to the write loop
+// (write_loop.h), the one way bytes reach the terminal; only the way out writes there
+// directly, with a bounded wait. A write that goes out only in part leaves the
+// terminal's contents unknown: output_cut() then tells the hand-over to end a sequence
+// cut short, and output_take_lost() tells the display to repaint everything. An ending
+// signal that cuts a write short ends the program from out() itself, by end_by_signal.
 #pragma once
 
 #include "screen/pc/term/frame.h"

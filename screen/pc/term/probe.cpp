@@ -1,7 +1,7 @@
 #include "screen/pc/term/probe.h"
 
+#include "screen/pc/term/clock.h"
 #include "screen/pc/term/output.h"
-#include "screen/pc/term/session.h"
 #include "screen/utf8.h"
 
 #include <algorithm>

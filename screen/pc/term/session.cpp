@@ -1,13 +1,13 @@
 #include "screen/pc/term/session.h"
 
+#include "screen/pc/term/signals.h"
+#include "screen/pc/term/write_loop.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -21,8 +21,6 @@ namespace {
 
 int tty_fd = -1;          // whose modes we keep (standard input)
 int out_fd = -1;          // standard output, the terminal we draw on
-int write_fd = -1;        // our own non-blocking descriptor onto out_fd's terminal
-bool own_write_fd = false;
 int read_fd = -1;         // our own non-blocking descriptor onto tty_fd's terminal
 termios saved{};
 bool saved_ok = false;
@@ -31,95 +29,8 @@ char reset_text[256];
 std::size_t reset_len = 0;
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t modes_taken = 0;
-int event_pipe[2] = {-1, -1};
-
-std::atomic<unsigned> events{0};
-std::atomic<int> ending{0};
-static_assert(std::atomic<unsigned>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
-
-// Synchronous faults: the loop would never get to them.
-constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-// Default action: the process ends. Recorded, and the loop ends the program.
-constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2,
-                                  SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,   SIGXFSZ,
-                                  SIGPOLL, SIGPWR,  SIGSTKFLT};
-bool ignored_at_start[NSIG] = {};
-
-alignas(16) unsigned char crash_stack[64 * 1024];
-
-bool is_ending(int sig) {
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
-    return std::find(std::begin(ending_signals), std::end(ending_signals), sig) != std::end(ending_signals);
-}
-
-void wake() {
-    const int saved_errno = errno;
-    const char b = 1;
-    (void)!write(event_pipe[1], &b, 1);   // a full pipe wakes the loop just as well
-    errno = saved_errno;
-}
-
-void on_winch(int) { events.fetch_or(session_resized); wake(); }
-void on_cont(int) { events.fetch_or(session_resumed); wake(); }
-void on_tstp(int) { events.fetch_or(session_stop); wake(); }
-
-void on_ending(int sig) {
-    int none = 0;
-    ending.compare_exchange_strong(none, sig);
-    wake();
-}
-
-void set_handler(int sig, void (*fn)(int), int flags) {
-    struct sigaction sa{};
-    sa.sa_handler = fn;
-    sigfillset(&sa.sa_mask);   // one handler at a time: none can cut another's record
-    sa.sa_flags = flags;
-    sigaction(sig, &sa, nullptr);
-}
-
-// The signal's default action, now: it may be blocked (we are in a handler) and handled.
-void raise_default(int sig) {
-    struct sigaction sa{};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-    sigset_t s;
-    sigemptyset(&s);
-    sigaddset(&s, sig);
-    sigprocmask(SIG_UNBLOCK, &s, nullptr);
-    raise(sig);
-}
-
-// Ends by sig's default action; 128 + sig where that action does not end the process.
-[[noreturn]] void die_now(int sig) {
-    raise_default(sig);
-    _exit(128 + sig);
-}
-
-// What handled each crash signal before us: a sanitizer's handler, whose report is
-// then still made.
-struct sigaction crash_before[NSIG];
-
-bool handles(const struct sigaction& sa) { return sa.sa_handler != SIG_DFL && sa.sa_handler != SIG_IGN; }
-
-// The terminal given back first. A fault the kernel raised then goes on to the handler
-// that was there before ours, where there was one: put back, it gets the fault as the
-// instruction runs again. A crash signal that was sent (kill, abort) ends us by that
-// signal, as it always does.
-void on_crash(int sig, siginfo_t* info, void*) {
-    session_restore();
-    if (info == nullptr || info->si_code <= 0 || !handles(crash_before[sig])) die_now(sig);
-    sigaction(sig, &crash_before[sig], nullptr);
-}
 
 void restore_at_exit() { session_restore(); }
-
-void drain_pipe() {
-    char drain[256];
-    while (read(event_pipe[0], drain, sizeof drain) > 0) {
-    }
-}
 
 // A descriptor of our own onto the terminal of fd, opened with how (O_RDONLY or
 // O_WRONLY): O_NONBLOCK on it changes nobody else's. -1 when none can be opened.
@@ -136,12 +47,6 @@ int open_own(int fd, int how) {
     return own;
 }
 
-void open_write_fd() {
-    const int fd = open_own(out_fd, O_WRONLY);
-    own_write_fd = fd >= 0;
-    write_fd = own_write_fd ? fd : out_fd;
-}
-
 // Reads go through a non-blocking descriptor of our own too: the driver drops what
 // waits to be read when Ctrl-C is typed, so input that poll() saw may be gone by the
 // read(), which must then come back at once rather than wait for the next key.
@@ -150,100 +55,23 @@ void open_read_fd() {
     read_fd = fd >= 0 ? fd : tty_fd;
 }
 
-// The one way bytes reach the terminal. It never blocks in write(): it waits in poll()
-// for room. budget_ms < 0: as long as it takes, but an ending signal, or with stop_cuts a
-// stop, cuts the wait short. budget_ms >= 0: gives up once the terminal has taken
-// nothing for that long, watching nothing else; a reader that is slow but reads gets
-// everything. Only write, poll, read and clock_gettime: safe in a signal handler.
-int write_all(const char* p, std::size_t n, int budget_ms, bool stop_cuts) {
-    const bool bounded = budget_ms >= 0;
-    uint64_t until = bounded ? mono_ms() + static_cast<uint64_t>(budget_ms) : 0;
-    while (n > 0) {
-        const ssize_t w = write(write_fd, p, n);
-        const int err = errno;
-        if (w > 0) {
-            p += w;
-            n -= static_cast<std::size_t>(w);
-            if (bounded) until = mono_ms() + static_cast<uint64_t>(budget_ms);
-            continue;
-        }
-        if (w == 0 || (err != EINTR && err != EAGAIN)) return write_failed;
-        int timeout = -1;
-        if (bounded) {
-            const uint64_t now = mono_ms();
-            if (now >= until) return write_stopped;
-            timeout = static_cast<int>(until - now);
-        } else if (ending.load() != 0 || (stop_cuts && (events.load() & session_stop) != 0)) {
-            return write_stopped;
-        }
-        if (err == EINTR) continue;
-        // No room: wait for some, or (unbounded) for what a handler records.
-        pollfd fds[2] = {{write_fd, POLLOUT, 0}, {event_pipe[0], POLLIN, 0}};
-        if (poll(fds, bounded ? 1 : 2, timeout) < 0 && errno != EINTR) return write_failed;
-        if (!bounded && fds[1].revents != 0) drain_pipe();   // the record stays in the atomics
-        if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return write_failed;
-    }
-    return write_done;
-}
-
 void set_flags(int fd, int flags) {
     if (fd >= 0 && flags >= 0) fcntl(fd, F_SETFL, flags);
 }
 
 }  // namespace
 
-uint64_t mono_ms() noexcept {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
-}
-
 int session_open(int in_fd, int out) noexcept {
     if (tcgetattr(in_fd, &saved) != 0) return -1;
-    if (pipe2(event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return -1;
+    if (signals_open() != 0) return -1;
     tty_fd = in_fd;
     out_fd = out;
     saved_ok = true;
     saved_in_flags = fcntl(in_fd, F_GETFL);
     saved_out_flags = fcntl(out, F_GETFL);
-    open_write_fd();
+    write_use(open_own(out_fd, O_WRONLY), out_fd);
     open_read_fd();
-
-    stack_t ss{};
-    ss.ss_sp = crash_stack;
-    ss.ss_size = sizeof crash_stack;
-    sigaltstack(&ss, nullptr);
-
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (!is_ending(sig)) continue;
-        struct sigaction old{};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
-            ignored_at_start[sig] = true;
-            continue;
-        }
-        set_handler(sig, on_ending, 0);   // no restart: a blocking call returns to the loop
-    }
-    for (int sig : crash_signals) {
-        sigaction(sig, nullptr, &crash_before[sig]);
-        struct sigaction sa{};
-        sa.sa_sigaction = on_crash;
-        sigfillset(&sa.sa_mask);
-        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
-        sigaction(sig, &sa, nullptr);
-    }
-    // Job control as found: where the stop signals were ignored (a launcher without job
-    // control), they stay ignored, in us and in what we start, and Ctrl-Z stops nothing.
-    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
-        struct sigaction old{};
-        ignored_at_start[sig] = sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-    }
-    // A launcher may leave SIGCHLD ignored, which exec keeps: the children we start would
-    // then be reaped by the kernel, waitpid would fail, and the poster's status be lost.
-    // Ours is the default, and so it is for what we start.
-    set_handler(SIGCHLD, SIG_DFL, 0);
-    set_handler(SIGWINCH, on_winch, SA_RESTART);
-    set_handler(SIGCONT, on_cont, SA_RESTART);
-    if (!ignored_at_start[SIGTSTP]) set_handler(SIGTSTP, on_tstp, SA_RESTART);
+    signals_install(session_restore);
     std::atexit(restore_at_exit);
     return 0;
 }
@@ -276,12 +104,11 @@ void session_give_modes() noexcept {
 void session_restore() noexcept {
     if (active != 0) {
         active = 0;
-        session_write_bounded(reset_text, reset_len, 500);
+        write_bounded(reset_text, reset_len, 500);
     }
     session_give_modes();
 }
 
-int session_event_fd() noexcept { return event_pipe[0]; }
 int session_input_fd() noexcept { return read_fd; }
 int session_tty_fd() noexcept { return tty_fd; }
 
@@ -290,26 +117,6 @@ int session_input_queued() noexcept {
     return ioctl(read_fd, FIONREAD, &n) == 0 ? std::max(n, 0) : 0;
 }
 int session_output_fd() noexcept { return out_fd; }
-
-unsigned session_take_events() noexcept {
-    drain_pipe();
-    return events.exchange(0);
-}
-
-void session_discard_events(unsigned mask) noexcept { events.fetch_and(~mask); }
-
-int session_ending_signal() noexcept { return ending.load(); }
-
-void session_die_of(int sig) noexcept {
-    session_restore();
-    if (sig > 0 && sig < NSIG && ignored_at_start[sig]) _exit(128 + sig);
-    die_now(sig);
-}
-
-void session_stop_self() noexcept {
-    raise_default(SIGTSTP);               // stops here until continued
-    set_handler(SIGTSTP, on_tstp, SA_RESTART);
-}
 
 int session_signal_of(unsigned char ch) noexcept {
     if (!saved_ok || (saved.c_lflag & ISIG) == 0 || ch == _POSIX_VDISABLE) return 0;
@@ -325,45 +132,6 @@ bool session_signal_key(int sig) noexcept {
     const bool flush = (saved.c_lflag & NOFLSH) == 0;
     if (flush) tcflush(tty_fd, TCIFLUSH);
     return flush;
-}
-
-void session_child_running(bool running) noexcept {
-    for (int sig : {SIGINT, SIGQUIT}) {
-        if (ignored_at_start[sig]) continue;
-        if (running)
-            set_handler(sig, SIG_IGN, 0);
-        else
-            set_handler(sig, on_ending, 0);
-    }
-    if (ignored_at_start[SIGTSTP]) return;
-    if (running)
-        set_handler(SIGTSTP, SIG_DFL, 0);
-    else
-        set_handler(SIGTSTP, on_tstp, SA_RESTART);
-}
-
-void session_child_signals() noexcept {
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (is_ending(sig) && !ignored_at_start[sig]) signal(sig, SIG_DFL);
-    if (!ignored_at_start[SIGTSTP]) signal(SIGTSTP, SIG_DFL);
-    signal(SIGWINCH, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-int session_write(const char* p, std::size_t n, bool stop_cuts) noexcept {
-    return write_all(p, n, -1, stop_cuts);
-}
-
-int session_write_bounded(const char* p, std::size_t n, int budget_ms) noexcept {
-    // On the shared descriptor (no own one could be opened) a write could block for good.
-    const int flags = own_write_fd ? -1 : fcntl(write_fd, F_GETFL);
-    if (flags >= 0) fcntl(write_fd, F_SETFL, flags | O_NONBLOCK);
-    const int result = write_all(p, n, std::max(budget_ms, 0), false);
-    if (flags >= 0) fcntl(write_fd, F_SETFL, flags);
-    return result;
 }
 
 long session_read(unsigned char* buf, std::size_t room, int ms) noexcept {

@@ -5,6 +5,7 @@
 #include "screen/pc/term/handover.h"
 #include "screen/pc/term/lookup.h"
 #include "screen/pc/term/session.h"
+#include "screen/pc/term/signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -53,8 +54,8 @@ void sleep_ms(long ms) {
     kill(target, SIGKILL);
     waitpid(pid, &status, WNOHANG);
     if (own_group) give_foreground(tty, getpgrp());
-    session_die_of(sig);
-    _exit(128 + sig);   // session_die_of does not return
+    signals_die_of(sig);
+    _exit(128 + sig);   // signals_die_of does not return
 }
 
 // fork and exec, reporting a failed exec through a pipe closed on exec. Where we are the
@@ -79,7 +80,7 @@ int run_child(const std::string& path, const char* const* argv) {
             setpgid(0, 0);
             give_foreground(tty, getpid());
         }
-        session_child_signals();
+        signals_for_child();
         execv(path.c_str(), const_cast<char* const*>(argv));
         const int err = errno;
         (void)!write(report[1], &err, sizeof err);
@@ -93,14 +94,14 @@ int run_child(const std::string& path, const char* const* argv) {
     int err = 0;
     ssize_t got;
     while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
-        if (const int sig = session_ending_signal()) end_with_child(pid, own_group, tty, sig);
+        if (const int sig = signals_ending()) end_with_child(pid, own_group, tty, sig);
     }
     close(report[0]);
     int status = 0;
     for (;;) {
         const pid_t r = waitpid(pid, &status, own_group ? WUNTRACED : 0);
         if (r < 0 && errno == EINTR) {
-            if (const int sig = session_ending_signal()) end_with_child(pid, own_group, tty, sig);
+            if (const int sig = signals_ending()) end_with_child(pid, own_group, tty, sig);
             continue;
         }
         if (r == pid && WIFSTOPPED(status)) {   // a stop of the job: we stop too, as one
@@ -120,7 +121,7 @@ int run_child(const std::string& path, const char* const* argv) {
 
 }  // namespace
 
-int spawn_program(const char* name, const char* const* argv, int lookup) {
+int spawn_program(const char* name, const char* const* argv, int lookup) noexcept {
     const char* path_env = std::getenv("PATH");
     const std::string path = lookup == spawn_unix ? find_unix_program(name, path_env)
                                                   : find_program(name, path_env);
@@ -130,9 +131,9 @@ int spawn_program(const char* name, const char* const* argv, int lookup) {
         display_present();
         handover_give();
     }
-    session_child_running(true);
+    signals_child_running(true);
     const int result = run_child(path, argv);
-    session_child_running(false);
+    signals_child_running(false);
     if (full_screen) handover_take_back();
     return result;
 }

@@ -35,12 +35,12 @@ bool term_set = false;      // TERM was set at all
 
 // ---- The back end ----------------------------------------------------------------------
 
-void term_console_clear() {
+void term_console_clear() noexcept {
     handover_leave();
     out(display_caps().clear, false);
 }
 
-void term_exit(int code) {
+void term_exit(int code) noexcept {
     handover_leave();
     std::fflush(stdout);
     std::exit(code);
@@ -71,7 +71,7 @@ void teletype(int ch) {
     pc_set_cursor(row, col);
 }
 
-void term_stdoutch(int ch) {
+void term_stdoutch(int ch) noexcept {
     if (ch == 7) {
         out("\a", false);
         return;
@@ -80,12 +80,12 @@ void term_stdoutch(int ch) {
     out(std::string(1, static_cast<char>(ch)), false);
 }
 
-int term_osmajor() { return 6; }
-bool term_mouse_vector() { return true; }
+int term_osmajor() noexcept { return 6; }
+bool term_mouse_vector() noexcept { return true; }
 // Reported from the next frame on, or by gpm on the Linux console.
-bool term_mouse_reset() { return output_mouse_enable() || console_mouse_enable(); }
+bool term_mouse_reset() noexcept { return output_mouse_enable() || console_mouse_enable(); }
 // gpm draws no pointer on a console whose mouse a program takes.
-bool term_draws_pointer() { return console_mouse_fd() >= 0; }
+bool term_draws_pointer() noexcept { return console_mouse_fd() >= 0; }
 
 constexpr pc_backend term_backend = {
     loop_pump,     loop_wait,          loop_now_ms, display_present, loop_sleep,

@@ -2,13 +2,15 @@
 // described by terminfo. The 80x25 cell buffer is shown, centred, each time the program
 // waits; the frame writer sends only what changed. Keys and mouse reports are read from
 // the terminal ourselves and decoded into BIOS key codes and mouse driver events.
-// Signals are recorded by the session and acted on between frames: see session.h.
+// Signals are recorded by their handlers and acted on between frames: see signals.h.
 //
-// The back end in parts, each with its own state: session.h (modes as found, signals,
-// the write loop), output.h (every byte sent, the mode strings, the way out), probe.h
-// (the start's queries and what they found), display.h (size, placement, frames and the
-// too-small notice), input.h (reading and decoding), handover.h (taking the terminal and
-// giving it back), spawn.h (program starts) and loop.h (the clock and the waits).
+// The back end in parts, each with its own state: clock.h (the monotonic clock),
+// signals.h (the handlers, what they record, the crash path), session.h (the
+// descriptors, and the terminal's modes as found and as set), write_loop.h (every byte
+// sent), output.h (the mode strings, mouse reporting, the way out), probe.h (the start's
+// queries and what they found), display.h (size, placement, frames and the too-small
+// notice), input.h (reading and decoding), handover.h (taking the terminal and giving it
+// back), spawn.h (program starts) and loop.h (the PC's clock and the waits).
 #pragma once
 
 #include <cstddef>

@@ -48,12 +48,12 @@ void deliver_front() {
 
 uint64_t front_due() { return last_delivery_ms + script.front().after_ms; }
 
-void virt_pump() {
+void virt_pump() noexcept {
     while (!script.empty() && script.front().after_ms > 0 && front_due() <= state.clock_ms)
         deliver_front();
 }
 
-bool virt_wait(uint64_t until_ms) {
+bool virt_wait(uint64_t until_ms) noexcept {
     ++state.presents;
     if (until_ms == no_deadline && state.on_wait) state.on_wait();
     if (until_ms != no_deadline && state.on_tick_wait) state.on_tick_wait();
@@ -79,10 +79,10 @@ bool virt_wait(uint64_t until_ms) {
     return true;
 }
 
-uint64_t virt_now_ms() { return state.clock_ms; }
-void virt_present() { ++state.presents; }
+uint64_t virt_now_ms() noexcept { return state.clock_ms; }
+void virt_present() noexcept { ++state.presents; }
 
-void virt_sleep(unsigned seconds) {
+void virt_sleep(unsigned seconds) noexcept {
     ++state.presents;
     if (state.on_sleep) state.on_sleep();
     state.sleeps += seconds;
@@ -90,7 +90,7 @@ void virt_sleep(unsigned seconds) {
     virt_pump();
 }
 
-int virt_spawn(const char* name, const char* const* argv, int lookup) {
+int virt_spawn(const char* name, const char* const* argv, int lookup) noexcept {
     vpc_spawn_record rec{name, lookup, {}, {}, !state.console_cleared,
                          std::vector<uint16_t>(pc_vram, pc_vram + pc_cells)};
     for (const char* const* a = argv; *a != nullptr; ++a) rec.argv.emplace_back(*a);
@@ -100,21 +100,21 @@ int virt_spawn(const char* name, const char* const* argv, int lookup) {
     return state.on_spawn ? state.on_spawn(state.spawns.back()) : state.spawn_result;
 }
 
-void virt_console_clear() { state.console_cleared = true; }
-void virt_exit(int code) { state.exit_code = code; }
+void virt_console_clear() noexcept { state.console_cleared = true; }
+void virt_exit(int code) noexcept { state.exit_code = code; }
 
-void virt_stdoutch(int ch) {
+void virt_stdoutch(int ch) noexcept {
     if (ch == 7)
         ++state.bells;
     else
         state.stdout_text += static_cast<char>(ch);
 }
 
-int virt_osmajor() { return state.osmajor; }
-bool virt_mouse_vector() { return state.mouse_vector; }
-bool virt_mouse_reset() { return state.mouse_present; }
-void virt_capslock_off() { state.caps_lock = false; }
-bool virt_draws_pointer() { return state.draws_pointer; }
+int virt_osmajor() noexcept { return state.osmajor; }
+bool virt_mouse_vector() noexcept { return state.mouse_vector; }
+bool virt_mouse_reset() noexcept { return state.mouse_present; }
+void virt_capslock_off() noexcept { state.caps_lock = false; }
+bool virt_draws_pointer() noexcept { return state.draws_pointer; }
 
 constexpr pc_backend virt_backend = {
     virt_pump,  virt_wait,     virt_now_ms,       virt_present,  virt_sleep,
