@@ -137,13 +137,13 @@ int wpickstr(int srow, int scol, int erow, int ecol, int btype, int battr, int w
 // entering directories as they are picked, until a file is picked. The result is the
 // file's full path with errno_ 0, in one static buffer of PATH_MAX + 1 bytes that every
 // call returns and the next success overwrites (it is never freed); or null with errno_
-// 1 (Esc), 2 (no memory), 24 (nothing to list), 26 (no such directory) or what the pick
-// list stored. Only files whose full path fits the buffer are offered, and a directory
-// whose path leaves no room there for a name offers only its parent. Listings are in
-// byte order, the directory mark "/" ordered as the PC's backslash (5Ch). showspec
-// titles each listing with its search path, its front left out where it does not fit;
-// open, when not null, is called for each listing window after that. The current
-// directory never changes.
+// 1 (Esc), 2 (no memory: the screen, the windows and the buffer as before the call), 24
+// (nothing to list), 26 (no such directory) or what the pick list stored. Only files
+// whose full path fits the buffer are offered, and a directory whose path leaves no
+// room there for a name offers only its parent. Listings are in byte order, the
+// directory mark "/" ordered as the PC's backslash (5Ch). showspec titles each listing
+// with its search path, its front left out where it does not fit; open, when not null,
+// is called for each listing window after that. The current directory never changes.
 //
 // With a refusal set, a file it refuses is listed but never returned, and the buffer keeps
 // what it held: picking it shows a notice over the listing, in the listing's border and

@@ -78,6 +78,38 @@ TEST(wshowname, SafeForTextOutputAndShortenedAsThePickerShortens) {
     }
 }
 
+TEST(wshowname, TheCellsFormKeepsTheGlyphsOfTheControlCodes) {
+    // Written cell by cell, as the file picker writes names, a control code is a glyph:
+    // the byte as its own code, and a character whose glyph is one as that code. The byte
+    // 7Fh, a character without a glyph and what is not UTF-8 are "?" as in the text form,
+    // and shortening is the same.
+    const struct {
+        const char* real;
+        int width;
+        std::string shown;
+    } cases[] = {
+        {"x\x1b" "EW.TXT", 0, "x\x1b" "EW.TXT"},
+        {"\x01\x08\t\n\r\x1b\x1f", 0, "\x01\x08\t\n\r\x1b\x1f"},
+        {"\x7f", 0, "?"},
+        {"\xe2\x86\x90[31m", 0, "\x1b[31m"},                // the glyph of ESC
+        {"\xe2\x98\xba\xe2\x8c\x82", 0, "\x01\x7f"},         // the glyphs of 01h and 7Fh
+        {"caf\xc3\xa9.txt", 0, "caf\x82.txt"},
+        {"\xe4\xb8\x80.txt", 0, "?.txt"},
+        {"\xe9t\xe9.txt", 0, "?t?.txt"},
+        {"esc\x1b[31m-and-more.txt", 14, "esc\x1b[31m-~.txt"},
+        {"a-very-long-name-for-this-list.txt", 14, "a-very-lo~.txt"},
+        {"long-directory-name/", 10, "long-dir~/"},
+        {nullptr, 5, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string real = c.real != nullptr ? c.real : "(null)";
+        SCOPED_TRACE(readable(real) + " in " + std::to_string(c.width) + " cells");
+        std::vector<char> out(real.size() + 1, 'Z');   // as long as the name: always room
+        wshowname(c.real, out.data(), out.size(), c.width, name_output::cells);
+        EXPECT_EQ(readable(out.data()), readable(c.shown));
+    }
+}
+
 TEST(wshowname, NoRoomWritesNothing) {
     char out = 'Z';
     wshowname("VIP.TXT", &out, 0, 0);
