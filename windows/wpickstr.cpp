@@ -38,8 +38,8 @@ namespace {
 // inside.h), and, in a list of one row, Down on a string with none below it or PgDn on
 // a column the shorter last row does not reach, which bring that row in and leave the
 // bar a row above it. From there Up moves it a row further up with the page, below 0
-// from the first row, and Enter then returns that index with errno_ 0: so it has always
-// done.
+// from the first row, and Enter then returns that index with errno_ 0. That is a fault
+// of lists one row high, which no caller here opens; it is left as it was.
 struct pick_state {
     const char* const* table;   // the caller's strings, ended by a null pointer
     int* top_out;    // where the first string shown goes as the list ends; may be null
