@@ -2,10 +2,10 @@
 
 #include "screen/pc/pc.h"
 #include "screen/pc/term/display.h"
+#include "screen/pc/term/input.h"
 
 #include <gpm.h>   // the records gpm's library takes and gives; the library is loaded
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -178,15 +178,10 @@ void deliver(const gpm_report& r) {
     const term_place& p = display_place();
     if (p.too_small) return;   // nothing to point at
     for (int i = 0; i < n; ++i) {
-        const term_event& e = events[i];
-        const int row = std::clamp(e.row - p.top, 0, p.vis_rows - 1);
-        const int col = std::clamp(e.col - p.left, 0, pc_cols - 1);
-        if (e.kind == term_event::key)
-            pc_key_push(e.code);
-        else if (e.kind == term_event::mouse_move)
-            pc_mouse_feed_motion(row, col);
+        if (events[i].kind == term_event::key)
+            pc_key_push(events[i].code);
         else
-            pc_mouse_feed_button(e.button, e.down, row, col);
+            input_mouse(events[i], p);
     }
 }
 
