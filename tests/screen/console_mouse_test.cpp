@@ -1,4 +1,4 @@
-#include "screen/pc/term/console.h"
+#include "screen/pc/term/console_mouse.h"
 #include "tests/screen/events_text.h"
 
 #include <gtest/gtest.h>
