@@ -2,7 +2,7 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/scancodes.h"
-#include "screen/pc/term/answers.h"
+#include "screen/pc/term/decode_answers.h"
 #include "screen/utf8.h"
 
 #include <algorithm>
@@ -14,8 +14,6 @@ namespace vr {
 namespace {
 
 constexpr unsigned char esc = 0x1B;
-constexpr std::size_t incomplete = 0;     // parse result: wait for more bytes
-constexpr std::size_t csi_max = 32;       // a longer CSI is garbage and is dropped whole
 constexpr uint16_t code_esc = 0x011B;
 
 enum nav_key { nav_up, nav_down, nav_right, nav_left, nav_home, nav_end, nav_pgup, nav_pgdn,
@@ -63,21 +61,6 @@ enum report_t { x10_report, sgr_press, sgr_release };
 constexpr unsigned char paste_start[] = {esc, '[', '2', '0', '0', '~'};
 constexpr unsigned char paste_end[] = {esc, '[', '2', '0', '1', '~'};
 constexpr std::size_t marker_len = sizeof paste_start;
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Whether the n bytes at p, from an ESC, begin what only a terminal's answer begins with:
-// ESC ] and a number (OSC 4 ; ...), ESC P and a number or > (a version, a setting), CSI ?
-// or CSI > (device attributes, the keyboard's flags). No key begins so.
-bool starts_an_answer(const unsigned char* p, std::size_t n) {
-    if (n < 3 || p[0] != esc) return false;
-    switch (p[1]) {
-    case ']': return is_digit(p[2]);
-    case 'P': return is_digit(p[2]) || p[2] == '>';
-    case '[': return p[2] == '?' || p[2] == '>';
-    default: return false;
-    }
-}
 static_assert(sizeof paste_end == marker_len);
 
 // A key as the keyboard protocol's CSI code ; modifiers u gives it: code is the key's
@@ -114,9 +97,6 @@ struct parser {
     void key(uint16_t code) {
         if (code != 0) out.push_back({term_event::key, code, 0, false, 0, 0});
     }
-    void reply(reply_kind k, int number, int row, int col, uint32_t value) {
-        out.push_back({term_event::reply, k, number, false, row, col, value});
-    }
 
     void mouse(int b, report_t how, int x, int y);
     std::size_t one(const unsigned char* p, std::size_t n);
@@ -125,12 +105,10 @@ struct parser {
     std::size_t utf8_char(const unsigned char* p, std::size_t n);
     std::size_t after_esc(const unsigned char* p, std::size_t n);
     std::size_t csi(const unsigned char* p, std::size_t n);
-    std::size_t string_answer(const unsigned char* p, std::size_t n);
     std::size_t ss3(const unsigned char* p, std::size_t n);
     std::size_t sgr_mouse(const unsigned char* p, std::size_t n);
     std::size_t x10_mouse(const unsigned char* p, std::size_t n);
     void csi_key(const int* params, int nparams, unsigned char fin);
-    void csi_report(const unsigned char* p, std::size_t n, unsigned char fin);
 };
 
 void typed_char(parser& ps, char32_t u) {
@@ -187,11 +165,11 @@ std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
             return i;                                        // malformed: drop what came
         }
     }
-    return final ? n : incomplete;
+    return final ? n : parse_incomplete;
 }
 
 std::size_t parser::x10_mouse(const unsigned char* p, std::size_t n) {
-    if (n < 6) return final ? n : incomplete;
+    if (n < 6) return final ? n : parse_incomplete;
     if (p[3] >= 32) mouse(p[3] - 32, x10_report, p[4] - 32, p[5] - 32);   // else not a button value
     return 6;
 }
@@ -228,41 +206,16 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
     }
 }
 
-// A report of the terminal's (CSI ? ... and a final byte, n bytes before the final):
-// the answers to device attributes (of any length: xterm's names a dozen features) and
-// to the keyboard protocol's query; and CSI > type ; version ; ... c, the secondary
-// device attributes.
-void parser::csi_report(const unsigned char* p, std::size_t n, unsigned char fin) {
-    if (p[2] == '>' && fin == 'c' && n < csi_max) {
-        int v[2] = {0, 0}, nv = 0;
-        for (std::size_t k = 3; k < n && nv < 2; ++k) {
-            if (p[k] >= '0' && p[k] <= '9') v[nv] = std::min(v[nv] * 10 + (p[k] - '0'), 100000);
-            else if (p[k] == ';') ++nv;
-            else return;                                     // not an answer: dropped
-        }
-        return reply(reply_secondary, 0, 0, 0, kind_of_secondary(v[0], v[1]));
-    }
-    if (p[2] != '?') return;
-    if (fin == 'c') return reply(reply_attributes, 0, 0, 0, 0);
-    // The flags are read from the digits: a report longer than any answer may have lost
-    // its middle to the hold (run_parser), so only a short one counts.
-    if (fin != 'u' || n >= csi_max) return;
-    uint32_t flags = 0;
-    for (std::size_t k = 3; k < n && p[k] >= '0' && p[k] <= '9'; ++k)
-        flags = std::min<uint32_t>(flags * 10 + static_cast<uint32_t>(p[k] - '0'), 1u << 20);
-    reply(reply_keyboard, 0, 0, 0, flags);
-}
-
 std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     if (n == 2) {
-        if (!final) return incomplete;
+        if (!final) return parse_incomplete;
         key(bios_code_for_alt('['));
         return 2;
     }
     if (p[2] == '<') return sgr_mouse(p, n);
     if (p[2] == 'M') return x10_mouse(p, n);
     if (p[2] == '[') {                                       // Linux console F1-F5
-        if (n < 4) return final ? n : incomplete;
+        if (n < 4) return final ? n : parse_incomplete;
         if (p[3] >= 'A' && p[3] <= 'E') key(fkey_code(p[3] - 'A' + 1, 0));
         return 4;
     }
@@ -273,9 +226,9 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
         ++j;
     }
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
-    if (j == n) return final ? n : incomplete;
+    if (j == n) return final ? n : parse_incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
-    if (private_marker) csi_report(p, j, p[j]);
+    if (private_marker) decode_report(p, j, p[j], out);
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
         // After ':' a parameter's sub-values: of the modifiers, the first is the keyboard
@@ -295,12 +248,8 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
             }
         }
         if (digits || np > 0) ++np;
-        if (p[j] == 'R' && np == 2 && d.positions_expected > 0 && subs == 0) {
-            --d.positions_expected;
-            reply(reply_position, 0, params[0], params[1], 0);
-        } else if (event != 3) {                             // a key let go is no key
+        if (!decode_position(d, p[j], params, np, subs, out) && event != 3)   // a key let go is no key
             csi_key(params, std::min(np, 4), p[j]);
-        }
     }
     return j + 1;
 }
@@ -310,7 +259,7 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     int mod = 1;
     while (j < n && p[j] >= '0' && p[j] <= '9') mod = p[j++] - '0';
     if (j == n) {
-        if (!final) return incomplete;
+        if (!final) return parse_incomplete;
         if (n == 2) key(bios_code_for_alt('O'));
         return n;
     }
@@ -339,41 +288,6 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     return j + 1;
 }
 
-// An OSC string (ESC ]) or a DCS string (ESC P), to BEL or ST, is a terminal's answer: a
-// palette colour or a version is a reply, anything else is dropped whole. An ESC that
-// begins no ST ends it too, as urxvt ends its answers. One that begins as only answers do
-// (ESC ] and a number, ESC P and a number or >) is never keys: it waits for its end past
-// the Esc wait (decoder_deadline), and is dropped up to a control byte that cuts it, or
-// whole when its wait runs out. Else a control byte cannot be in one: then, and when the
-// wait runs out before its end, it was Alt-] or Alt-P and what follows is typed; but one
-// that ran past hold_max (whose middle is gone from what is held) is dropped, up to that
-// byte.
-std::size_t parser::string_answer(const unsigned char* p, std::size_t n) {
-    if (n == 2 && !final) return incomplete;                 // what follows decides
-    const bool answer_only = n > 2 && starts_an_answer(p, n);
-    std::size_t j = 2;
-    while (j < n && p[j] >= 0x20) ++j;
-    const auto answered = [&](std::size_t len) {
-        int number = 0;
-        uint32_t rgb = 0;
-        if (j >= key_decoder::hold_max) return len;
-        if (p[1] == ']' && read_colour_answer(p + 2, j - 2, number, rgb))
-            reply(reply_colour, number, 0, 0, rgb);
-        else if (p[1] == 'P' && j - 2 >= 2 && p[2] == '>' && p[3] == '|')
-            reply(reply_version, 0, 0, 0, kind_of_version(p + 2, j - 2));
-        return len;
-    };
-    if (j < n && p[j] == 0x07) return answered(j + 1);
-    if (j < n && p[j] == esc) {
-        if (j + 1 == n) return final ? answered(n) : incomplete;
-        return answered(p[j + 1] == '\\' ? j + 2 : j + 1);
-    }
-    if (j == n && !final) return incomplete;
-    if (j >= key_decoder::hold_max || answer_only) return j;
-    key(bios_code_for_alt(p[1]));
-    return 2;
-}
-
 std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
     // The terminal's own key strings first, the longest that came whole. While all that
     // came is the start of a longer one, its rest may still come: taking a shorter string
@@ -388,20 +302,25 @@ std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
             start_of_longer = true;
         }
     }
-    if (start_of_longer && !final) return incomplete;
+    if (start_of_longer && !final) return parse_incomplete;
     if (best > 0) {
         key(best_code);
         return best;
     }
     if (n == 1) {
-        if (!final) return incomplete;
+        if (!final) return parse_incomplete;
         key(code_esc);
         return 1;
     }
     const unsigned char c = p[1];
     if (c == '[') return csi(p, n);
     if (c == 'O') return ss3(p, n);
-    if (c == ']' || c == 'P') return string_answer(p, n);
+    if (c == ']' || c == 'P') {                              // an answer, or Alt-] or Alt-P
+        bool alt_key = false;
+        const std::size_t used = decode_string(p, n, final, alt_key, out);
+        if (alt_key) key(bios_code_for_alt(c));
+        return used;
+    }
     if (c == esc) {                                          // Esc, then whatever follows
         key(code_esc);
         return 1;
@@ -431,7 +350,7 @@ std::size_t parser::utf8_char(const unsigned char* p, std::size_t n) {
     case utf8_seq::invalid: return c.len;                    // stray or broken bytes: dropped
     case utf8_seq::incomplete: break;
     }
-    return final ? n : incomplete;
+    return final ? n : parse_incomplete;
 }
 
 // Inside a paste an ESC is a marker's start; a start marker changes nothing (pastes do
@@ -443,15 +362,15 @@ std::size_t parser::paste_marker(const unsigned char* p, std::size_t n) {
     const std::size_t m = std::min(n, marker_len);
     for (const unsigned char* marker : {paste_start, paste_end}) {
         if (std::memcmp(p, marker, m) != 0) continue;
-        if (m < marker_len) return incomplete;
+        if (m < marker_len) return parse_incomplete;
         if (marker == paste_end) d.in_paste = false;
         return marker_len;
     }
-    if (n < 2) return incomplete;
+    if (n < 2) return parse_incomplete;
     if (p[1] != '[') return 1;
     const std::size_t keys_before = out.size();
     const std::size_t used = csi(p, n);
-    if (used == incomplete) return incomplete;
+    if (used == parse_incomplete) return parse_incomplete;
     const auto signals = [](const term_event& e) {
         return e.kind == term_event::key && (e.code == 0x2E03 || e.code == 0x2B1C || e.code == 0x2C1A);
     };
@@ -484,7 +403,7 @@ void run_parser(key_decoder& d, const unsigned char* p, std::size_t n, bool fina
     std::size_t at = 0;
     while (at < n) {
         const std::size_t used = ps.one(p + at, n - at);
-        if (used == incomplete) break;
+        if (used == parse_incomplete) break;
         at += used;
     }
     // What is held is one unfinished sequence. A runaway one (a CSI of endless parameters)
