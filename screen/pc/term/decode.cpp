@@ -2,7 +2,8 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/scancodes.h"
-#include "screen/pc/term/answers.h"
+#include "screen/pc/term/decode_answers.h"
+#include "screen/pc/term/decode_keys.h"
 #include "screen/utf8.h"
 
 #include <algorithm>
@@ -14,42 +15,7 @@ namespace vr {
 namespace {
 
 constexpr unsigned char esc = 0x1B;
-constexpr std::size_t incomplete = 0;     // parse result: wait for more bytes
-constexpr std::size_t csi_max = 32;       // a longer CSI is garbage and is dropped whole
 constexpr uint16_t code_esc = 0x011B;
-
-enum nav_key { nav_up, nav_down, nav_right, nav_left, nav_home, nav_end, nav_pgup, nav_pgdn,
-               nav_ins, nav_del };
-
-// BIOS codes of the grey keys: plain (Shift gives the same), with Ctrl, with Alt.
-constexpr uint16_t nav_codes[3][10] = {
-    {0x4800, 0x5000, 0x4D00, 0x4B00, 0x4700, 0x4F00, 0x4900, 0x5100, 0x5200, 0x5300},
-    {0x8D00, 0x9100, 0x7400, 0x7300, 0x7700, 0x7500, 0x8400, 0x7600, 0x9200, 0x9300},
-    {0x9800, 0xA000, 0x9D00, 0x9B00, 0x9700, 0x9F00, 0x9900, 0xA100, 0xA200, 0xA300},
-};
-
-// Scan codes of F1-F12: plain, with Shift, with Ctrl, with Alt.
-constexpr uint8_t fkey_scans[4][12] = {
-    {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44, 0x85, 0x86},
-    {0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x87, 0x88},
-    {0x5E, 0x5F, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x89, 0x8A},
-    {0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71, 0x8B, 0x8C},
-};
-
-// xterm's modifier parameter is 1 + (1 Shift, 2 Alt, 4 Ctrl); Ctrl wins over Alt.
-constexpr int mod_shift = 1, mod_alt = 2, mod_ctrl = 4;
-int modifier_bits(int param) { return param > 1 ? param - 1 : 0; }
-
-uint16_t nav_code(nav_key k, int mods) {
-    const int set = (mods & mod_ctrl) ? 1 : (mods & mod_alt) ? 2 : 0;
-    return nav_codes[set][k];
-}
-
-uint16_t fkey_code(int n, int mods) {
-    if (n < 1 || n > 12) return 0;
-    const int set = (mods & mod_ctrl) ? 2 : (mods & mod_alt) ? 3 : (mods & mod_shift) ? 1 : 0;
-    return static_cast<uint16_t>(fkey_scans[set][n - 1] << 8);
-}
 
 // A mouse report's button value: the button, plus 4 Shift, 8 Meta, 16 Ctrl and 32 for
 // motion. The button is 0 left, 1 middle, 2 right, 3 none; 64-67 the wheel up and down
@@ -63,48 +29,7 @@ enum report_t { x10_report, sgr_press, sgr_release };
 constexpr unsigned char paste_start[] = {esc, '[', '2', '0', '0', '~'};
 constexpr unsigned char paste_end[] = {esc, '[', '2', '0', '1', '~'};
 constexpr std::size_t marker_len = sizeof paste_start;
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-// Whether the n bytes at p, from an ESC, begin what only a terminal's answer begins with:
-// ESC ] and a number (OSC 4 ; ...), ESC P and a number or > (a version, a setting), CSI ?
-// or CSI > (device attributes, the keyboard's flags). No key begins so.
-bool starts_an_answer(const unsigned char* p, std::size_t n) {
-    if (n < 3 || p[0] != esc) return false;
-    switch (p[1]) {
-    case ']': return is_digit(p[2]);
-    case 'P': return is_digit(p[2]) || p[2] == '>';
-    case '[': return p[2] == '?' || p[2] == '>';
-    default: return false;
-    }
-}
 static_assert(sizeof paste_end == marker_len);
-
-// A key as the keyboard protocol's CSI code ; modifiers u gives it: code is the key's
-// Unicode value (unshifted), or 27 Esc, 13 Enter, 9 Tab, 127 Backspace. Ctrl with a
-// letter or with @ [ \ ] ^ _ gives the control byte it stands for (Ctrl-[ is Esc), as
-// without the protocol. Ctrl wins over Alt as elsewhere; keys of the protocol's own range (57344 and up: keypad, media, lone
-// modifiers) give nothing.
-uint16_t unicode_key(int code, int mods) {
-    const bool ctrl = (mods & mod_ctrl) != 0, alt = (mods & mod_alt) != 0;
-    switch (code) {
-    case 27: return 0x011B;
-    case 13: return ctrl ? 0x1C0A : alt ? 0x1C00 : 0x1C0D;
-    case 9: return (mods & mod_shift) ? 0x0F00 : ctrl ? 0x9400 : alt ? 0xA500 : 0x0F09;
-    case 8: case 127: return ctrl ? 0x0E7F : alt ? 0x0E00 : 0x0E08;
-    default: break;
-    }
-    if (code < 0x20 || code >= 0x7F) return 0;   // beyond ASCII it comes as text
-    unsigned char c = static_cast<unsigned char>(code);
-    if ((mods & mod_shift) && c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    if (ctrl) {   // as the control byte the key sends without the protocol
-        if ((c >= 'a' && c <= 'z') || (c >= '@' && c <= '_'))
-            return bios_code_for_ascii(static_cast<unsigned char>(c & 0x1F));
-        return 0;
-    }
-    if (alt) return bios_code_for_alt(c);
-    return bios_code_for_ascii(c);
-}
 
 struct parser {
     key_decoder& d;
@@ -114,9 +39,6 @@ struct parser {
     void key(uint16_t code) {
         if (code != 0) out.push_back({term_event::key, code, 0, false, 0, 0});
     }
-    void reply(reply_kind k, int number, int row, int col, uint32_t value) {
-        out.push_back({term_event::reply, k, number, false, row, col, value});
-    }
 
     void mouse(int b, report_t how, int x, int y);
     std::size_t one(const unsigned char* p, std::size_t n);
@@ -125,12 +47,10 @@ struct parser {
     std::size_t utf8_char(const unsigned char* p, std::size_t n);
     std::size_t after_esc(const unsigned char* p, std::size_t n);
     std::size_t csi(const unsigned char* p, std::size_t n);
-    std::size_t string_answer(const unsigned char* p, std::size_t n);
     std::size_t ss3(const unsigned char* p, std::size_t n);
     std::size_t sgr_mouse(const unsigned char* p, std::size_t n);
     std::size_t x10_mouse(const unsigned char* p, std::size_t n);
     void csi_key(const int* params, int nparams, unsigned char fin);
-    void csi_report(const unsigned char* p, std::size_t n, unsigned char fin);
 };
 
 void typed_char(parser& ps, char32_t u) {
@@ -187,11 +107,11 @@ std::size_t parser::sgr_mouse(const unsigned char* p, std::size_t n) {
             return i;                                        // malformed: drop what came
         }
     }
-    return final ? n : incomplete;
+    return final ? n : parse_incomplete;
 }
 
 std::size_t parser::x10_mouse(const unsigned char* p, std::size_t n) {
-    if (n < 6) return final ? n : incomplete;
+    if (n < 6) return final ? n : parse_incomplete;
     if (p[3] >= 32) mouse(p[3] - 32, x10_report, p[4] - 32, p[5] - 32);   // else not a button value
     return 6;
 }
@@ -228,41 +148,16 @@ void parser::csi_key(const int* params, int nparams, unsigned char fin) {
     }
 }
 
-// A report of the terminal's (CSI ? ... and a final byte, n bytes before the final):
-// the answers to device attributes (of any length: xterm's names a dozen features) and
-// to the keyboard protocol's query; and CSI > type ; version ; ... c, the secondary
-// device attributes.
-void parser::csi_report(const unsigned char* p, std::size_t n, unsigned char fin) {
-    if (p[2] == '>' && fin == 'c' && n < csi_max) {
-        int v[2] = {0, 0}, nv = 0;
-        for (std::size_t k = 3; k < n && nv < 2; ++k) {
-            if (p[k] >= '0' && p[k] <= '9') v[nv] = std::min(v[nv] * 10 + (p[k] - '0'), 100000);
-            else if (p[k] == ';') ++nv;
-            else return;                                     // not an answer: dropped
-        }
-        return reply(reply_secondary, 0, 0, 0, kind_of_secondary(v[0], v[1]));
-    }
-    if (p[2] != '?') return;
-    if (fin == 'c') return reply(reply_attributes, 0, 0, 0, 0);
-    // The flags are read from the digits: a report longer than any answer may have lost
-    // its middle to the hold (run_parser), so only a short one counts.
-    if (fin != 'u' || n >= csi_max) return;
-    uint32_t flags = 0;
-    for (std::size_t k = 3; k < n && p[k] >= '0' && p[k] <= '9'; ++k)
-        flags = std::min<uint32_t>(flags * 10 + static_cast<uint32_t>(p[k] - '0'), 1u << 20);
-    reply(reply_keyboard, 0, 0, 0, flags);
-}
-
 std::size_t parser::csi(const unsigned char* p, std::size_t n) {
     if (n == 2) {
-        if (!final) return incomplete;
+        if (!final) return parse_incomplete;
         key(bios_code_for_alt('['));
         return 2;
     }
     if (p[2] == '<') return sgr_mouse(p, n);
     if (p[2] == 'M') return x10_mouse(p, n);
     if (p[2] == '[') {                                       // Linux console F1-F5
-        if (n < 4) return final ? n : incomplete;
+        if (n < 4) return final ? n : parse_incomplete;
         if (p[3] >= 'A' && p[3] <= 'E') key(fkey_code(p[3] - 'A' + 1, 0));
         return 4;
     }
@@ -273,9 +168,9 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
         ++j;
     }
     while (j < n && p[j] >= 0x20 && p[j] <= 0x2F) ++j;
-    if (j == n) return final ? n : incomplete;
+    if (j == n) return final ? n : parse_incomplete;
     if (p[j] < 0x40 || p[j] > 0x7E) return j;                // broken off: drop what came
-    if (private_marker) csi_report(p, j, p[j]);
+    if (private_marker) decode_report(p, j, p[j], out);
     if (!private_marker && j < csi_max) {
         int params[4] = {0, 0, 0, 0}, np = 0;
         // After ':' a parameter's sub-values: of the modifiers, the first is the keyboard
@@ -295,12 +190,8 @@ std::size_t parser::csi(const unsigned char* p, std::size_t n) {
             }
         }
         if (digits || np > 0) ++np;
-        if (p[j] == 'R' && np == 2 && d.positions_expected > 0 && subs == 0) {
-            --d.positions_expected;
-            reply(reply_position, 0, params[0], params[1], 0);
-        } else if (event != 3) {                             // a key let go is no key
+        if (!decode_position(d, p[j], params, np, subs, out) && event != 3)   // a key let go is no key
             csi_key(params, std::min(np, 4), p[j]);
-        }
     }
     return j + 1;
 }
@@ -310,7 +201,7 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     int mod = 1;
     while (j < n && p[j] >= '0' && p[j] <= '9') mod = p[j++] - '0';
     if (j == n) {
-        if (!final) return incomplete;
+        if (!final) return parse_incomplete;
         if (n == 2) key(bios_code_for_alt('O'));
         return n;
     }
@@ -339,41 +230,6 @@ std::size_t parser::ss3(const unsigned char* p, std::size_t n) {
     return j + 1;
 }
 
-// An OSC string (ESC ]) or a DCS string (ESC P), to BEL or ST, is a terminal's answer: a
-// palette colour or a version is a reply, anything else is dropped whole. An ESC that
-// begins no ST ends it too, as urxvt ends its answers. One that begins as only answers do
-// (ESC ] and a number, ESC P and a number or >) is never keys: it waits for its end past
-// the Esc wait (decoder_deadline), and is dropped up to a control byte that cuts it, or
-// whole when its wait runs out. Else a control byte cannot be in one: then, and when the
-// wait runs out before its end, it was Alt-] or Alt-P and what follows is typed; but one
-// that ran past hold_max (whose middle is gone from what is held) is dropped, up to that
-// byte.
-std::size_t parser::string_answer(const unsigned char* p, std::size_t n) {
-    if (n == 2 && !final) return incomplete;                 // what follows decides
-    const bool answer_only = n > 2 && starts_an_answer(p, n);
-    std::size_t j = 2;
-    while (j < n && p[j] >= 0x20) ++j;
-    const auto answered = [&](std::size_t len) {
-        int number = 0;
-        uint32_t rgb = 0;
-        if (j >= key_decoder::hold_max) return len;
-        if (p[1] == ']' && read_colour_answer(p + 2, j - 2, number, rgb))
-            reply(reply_colour, number, 0, 0, rgb);
-        else if (p[1] == 'P' && j - 2 >= 2 && p[2] == '>' && p[3] == '|')
-            reply(reply_version, 0, 0, 0, kind_of_version(p + 2, j - 2));
-        return len;
-    };
-    if (j < n && p[j] == 0x07) return answered(j + 1);
-    if (j < n && p[j] == esc) {
-        if (j + 1 == n) return final ? answered(n) : incomplete;
-        return answered(p[j + 1] == '\\' ? j + 2 : j + 1);
-    }
-    if (j == n && !final) return incomplete;
-    if (j >= key_decoder::hold_max || answer_only) return j;
-    key(bios_code_for_alt(p[1]));
-    return 2;
-}
-
 std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
     // The terminal's own key strings first, the longest that came whole. While all that
     // came is the start of a longer one, its rest may still come: taking a shorter string
@@ -388,20 +244,25 @@ std::size_t parser::after_esc(const unsigned char* p, std::size_t n) {
             start_of_longer = true;
         }
     }
-    if (start_of_longer && !final) return incomplete;
+    if (start_of_longer && !final) return parse_incomplete;
     if (best > 0) {
         key(best_code);
         return best;
     }
     if (n == 1) {
-        if (!final) return incomplete;
+        if (!final) return parse_incomplete;
         key(code_esc);
         return 1;
     }
     const unsigned char c = p[1];
     if (c == '[') return csi(p, n);
     if (c == 'O') return ss3(p, n);
-    if (c == ']' || c == 'P') return string_answer(p, n);
+    if (c == ']' || c == 'P') {                              // an answer, or Alt-] or Alt-P
+        bool alt_key = false;
+        const std::size_t used = decode_string(p, n, final, alt_key, out);
+        if (alt_key) key(bios_code_for_alt(c));
+        return used;
+    }
     if (c == esc) {                                          // Esc, then whatever follows
         key(code_esc);
         return 1;
@@ -431,7 +292,7 @@ std::size_t parser::utf8_char(const unsigned char* p, std::size_t n) {
     case utf8_seq::invalid: return c.len;                    // stray or broken bytes: dropped
     case utf8_seq::incomplete: break;
     }
-    return final ? n : incomplete;
+    return final ? n : parse_incomplete;
 }
 
 // Inside a paste an ESC is a marker's start; a start marker changes nothing (pastes do
@@ -443,15 +304,15 @@ std::size_t parser::paste_marker(const unsigned char* p, std::size_t n) {
     const std::size_t m = std::min(n, marker_len);
     for (const unsigned char* marker : {paste_start, paste_end}) {
         if (std::memcmp(p, marker, m) != 0) continue;
-        if (m < marker_len) return incomplete;
+        if (m < marker_len) return parse_incomplete;
         if (marker == paste_end) d.in_paste = false;
         return marker_len;
     }
-    if (n < 2) return incomplete;
+    if (n < 2) return parse_incomplete;
     if (p[1] != '[') return 1;
     const std::size_t keys_before = out.size();
     const std::size_t used = csi(p, n);
-    if (used == incomplete) return incomplete;
+    if (used == parse_incomplete) return parse_incomplete;
     const auto signals = [](const term_event& e) {
         return e.kind == term_event::key && (e.code == 0x2E03 || e.code == 0x2B1C || e.code == 0x2C1A);
     };
@@ -484,7 +345,7 @@ void run_parser(key_decoder& d, const unsigned char* p, std::size_t n, bool fina
     std::size_t at = 0;
     while (at < n) {
         const std::size_t used = ps.one(p + at, n - at);
-        if (used == incomplete) break;
+        if (used == parse_incomplete) break;
         at += used;
     }
     // What is held is one unfinished sequence. A runaway one (a CSI of endless parameters)

@@ -91,6 +91,10 @@ void display_set_caps(const frame_caps& c, display_repaint repaint) {
 }
 const term_place& display_place() noexcept { return place; }
 
+pc_cell display_pc_cell(const term_place& p, int row, int col) noexcept {
+    return {std::clamp(row - p.top, 0, p.vis_rows - 1), std::clamp(col - p.left, 0, pc_cols - 1)};
+}
+
 // The size as the terminal or its description gives it, bounded: a frame paints every
 // cell around the PC screen, and no terminal is larger than this, so a size from a
 // broken description (cols#2147483647) or a driver cannot make a frame of gigabytes.

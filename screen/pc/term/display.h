@@ -35,6 +35,16 @@ enum class display_repaint { none, if_repeats_failed, all };
 void display_set_caps(const frame_caps& c, display_repaint repaint);
 const term_place& display_place() noexcept;
 
+// A cell of the PC screen, row and column counted from 0.
+struct pc_cell {
+    int row, col;
+};
+// The PC cell that terminal cell (row, col), counted from 0, shows where p places the
+// screen: moved by where the screen sits, and held within the rows shown and the 80
+// columns, so that a pointer in the margin around the screen, or below the rows shown,
+// points at the nearest cell of the screen's edge. Pure.
+pc_cell display_pc_cell(const term_place& p, int row, int col) noexcept;
+
 // Reads the terminal's size again and places the screen on it.
 void display_read_size();
 // What the terminal shows is unknown: the next frame sends everything, or the notice.

@@ -1,6 +1,7 @@
 #include "screen/pc/term/input.h"
 
 #include "screen/pc/pc.h"
+#include "screen/pc/term/clock.h"
 #include "screen/pc/term/decode.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/output.h"
@@ -60,16 +61,15 @@ void take_reply(const term_event& e, uint64_t now) {
         probe_reply(e, now);
 }
 
-void deliver_mouse(const term_event& e, const term_place& p) {
-    const int row = std::clamp(e.row - p.top, 0, p.vis_rows - 1);
-    const int col = std::clamp(e.col - p.left, 0, pc_cols - 1);
-    if (e.kind == term_event::mouse_move)
-        pc_mouse_feed_motion(row, col);
-    else
-        pc_mouse_feed_button(e.button, e.down, row, col);
-}
-
 }  // namespace
+
+void input_mouse(const term_event& e, const term_place& p) noexcept {
+    const pc_cell c = display_pc_cell(p, e.row, e.col);
+    if (e.kind == term_event::mouse_move)
+        pc_mouse_feed_motion(c.row, c.col);
+    else
+        pc_mouse_feed_button(e.button, e.down, c.row, c.col);
+}
 
 void input_init(bool utf8) {
     decoder_init(dec, utf8, esc_delay_from_env());
@@ -111,7 +111,7 @@ bool input_deliver() {
             continue;
         }
         if (p.too_small) continue;   // nothing to point at
-        deliver_mouse(e, p);
+        input_mouse(e, p);
         any = true;
     }
     events.clear();

@@ -13,6 +13,9 @@
 
 namespace vr {
 
+struct term_event;
+struct term_place;
+
 // The decoder for the locale's character set, ESCDELAY's wait (50 ms unless it holds a
 // number from 0 to 10000) and the key strings of the current terminfo description.
 void input_init(bool utf8);
@@ -25,6 +28,10 @@ bool input_deliver();
 // Reads what the terminal has sent (poll said it is there) and delivers it. A closed
 // terminal ends the program as a hangup does.
 bool input_read();
+// A mouse event of the terminal's, e.kind mouse_move or mouse_button, given to the PC's
+// mouse driver at the PC cell that e's terminal cell shows where p places the screen
+// (display_pc_cell). p must show the screen, not the too-small notice.
+void input_mouse(const term_event& e, const term_place& p) noexcept;
 // Gives up held bytes whose wait has ended, as typed; true when anything was delivered.
 bool input_expire();
 // When held bytes are due to be given up, or ~0 when nothing is held.

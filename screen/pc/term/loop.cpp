@@ -1,7 +1,7 @@
 #include "screen/pc/term/loop.h"
 
 #include "screen/pc/term/clock.h"
-#include "screen/pc/term/console.h"
+#include "screen/pc/term/console_mouse.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/findings.h"
 #include "screen/pc/term/handover.h"

@@ -14,8 +14,6 @@
 // session_give_modes and session_restore.
 #pragma once
 
-#include "screen/pc/term/clock.h"   // input.cpp takes mono_ms from here for now
-
 #include <cstddef>
 
 namespace vr {

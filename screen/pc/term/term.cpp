@@ -2,7 +2,8 @@
 
 #include "screen/pc/cp437.h"
 #include "screen/pc/pc.h"
-#include "screen/pc/term/console.h"
+#include "screen/pc/term/console_keyboard.h"
+#include "screen/pc/term/console_mouse.h"
 #include "screen/pc/term/display.h"
 #include "screen/pc/term/findings.h"
 #include "screen/pc/term/handover.h"

@@ -9,7 +9,10 @@
 // descriptors, and the terminal's modes as found and as set), write_loop.h (every byte
 // sent), output.h (the mode strings, mouse reporting, the way out), probe.h (the start's
 // queries and what they found), display.h (size, placement, frames and the too-small
-// notice), input.h (reading and decoding), handover.h (taking the terminal and giving it
+// notice), input.h (reading, and handing events on), decode.h (keys, mouse and paste from
+// the bytes read), decode_answers.h (the terminal's answers among them), decode_keys.h
+// (the key codes the sequences name), console_keyboard.h and console_mouse.h (the Linux
+// console's Caps Lock and gpm's mouse), handover.h (taking the terminal and giving it
 // back), spawn.h (program starts) and loop.h (the PC's clock and the waits).
 #pragma once
 

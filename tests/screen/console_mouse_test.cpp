@@ -1,4 +1,4 @@
-#include "screen/pc/term/console.h"
+#include "screen/pc/term/console_mouse.h"
 #include "tests/screen/events_text.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +36,7 @@ TEST(consolemouse, ReportsBecomeTheDriversEvents) {
         {"the wheel up, reported as a count", {gpm_move, 0, 5, 5, 1}, "move 4,4 4800"},
         {"the wheel down, two notches", {gpm_move, 0, 5, 5, -2}, "move 4,4 5000 5000"},
         {"the wheel up, reported as a button", {gpm_down, gpm_wheel_up, 5, 5, 0}, "4800"},
+        {"...whose release gives nothing", {gpm_up, gpm_wheel_up, 5, 5, 0}, ""},
         {"the wheel down, reported as a button", {gpm_down, gpm_wheel_down, 5, 5, 0}, "5000"},
         {"...whose release gives nothing", {gpm_up, gpm_wheel_down, 5, 5, 0}, ""},
     };

@@ -1,11 +1,12 @@
-#include "screen/pc/term/console.h"
+#include "screen/pc/term/console_mouse.h"
 
 #include "screen/pc/pc.h"
+#include "screen/pc/term/console_keyboard.h"
 #include "screen/pc/term/display.h"
+#include "screen/pc/term/input.h"
 
 #include <gpm.h>   // the records gpm's library takes and gives; the library is loaded
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,13 +14,8 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <linux/kd.h>
-#include <linux/vt.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace vr {
@@ -30,24 +26,9 @@ static_assert(gpm_wheel_up == GPM_B_UP && gpm_wheel_down == GPM_B_DOWN);
 
 namespace {
 
-constexpr unsigned tty_major = 4;            // /dev/ttyN: the virtual consoles 1 to 63
-constexpr unsigned last_console = 63;
 constexpr uint16_t bios_up = 0x4800, bios_down = 0x5000;
 constexpr const char* gpm_socket = GPM_NODE_CTL;
 constexpr const char* gpm_library_name = "libgpm.so.2";
-
-int console_fd = -1;     // the console's descriptor; -1 when the terminal is none
-int console_number = 0;  // which one, 1 to 63; 0 for /dev/tty0 and the like, the one shown
-
-// ---- Caps Lock -------------------------------------------------------------------------
-
-bool console_shown() {
-    if (console_number == 0) return true;   // these name the console shown, whichever
-    vt_stat vs{};
-    return ioctl(console_fd, VT_GETSTATE, &vs) == 0 && vs.v_active == console_number;
-}
-
-// ---- gpm -------------------------------------------------------------------------------
 
 struct gpm_library {
     int (*open)(Gpm_Connect*, int);
@@ -150,7 +131,7 @@ bool connect() {
     c.defaultMask = 0;        // nothing goes on to gpm's pointer, selection and paste
     c.minMod = 0;
     c.maxMod = 0xFFFF;        // whatever modifiers are held
-    const int got = gpm.open(&c, console_number);
+    const int got = gpm.open(&c, console_number());
     if (got < 0) return false;
     if (*gpm.fd < 0) {        // a connection of another kind, which we cannot poll
         gpm.close();
@@ -178,15 +159,10 @@ void deliver(const gpm_report& r) {
     const term_place& p = display_place();
     if (p.too_small) return;   // nothing to point at
     for (int i = 0; i < n; ++i) {
-        const term_event& e = events[i];
-        const int row = std::clamp(e.row - p.top, 0, p.vis_rows - 1);
-        const int col = std::clamp(e.col - p.left, 0, pc_cols - 1);
-        if (e.kind == term_event::key)
-            pc_key_push(e.code);
-        else if (e.kind == term_event::mouse_move)
-            pc_mouse_feed_motion(row, col);
+        if (events[i].kind == term_event::key)
+            pc_key_push(events[i].code);
         else
-            pc_mouse_feed_button(e.button, e.down, row, col);
+            input_mouse(events[i], p);
     }
 }
 
@@ -210,37 +186,8 @@ int console_mouse_events(const gpm_report& r, term_event* out, int room) noexcep
     return n;
 }
 
-void console_init(int in_fd, int out_fd) noexcept {
-    struct stat in{}, out{};
-    if (fstat(in_fd, &in) != 0 || fstat(out_fd, &out) != 0 || !S_ISCHR(in.st_mode) || in.st_rdev != out.st_rdev)
-        return;   // keys from one terminal and the screen on another: neither is "the console"
-    char type = 0;
-    if (ioctl(in_fd, KDGKBTYPE, &type) != 0) return;
-    console_fd = in_fd;
-    const unsigned minor_number = minor(in.st_rdev);
-    if (major(in.st_rdev) == tty_major && minor_number >= 1 && minor_number <= last_console)
-        console_number = static_cast<int>(minor_number);
-}
-
-// The flag first: the keymap reads it. The lights follow the flags unless a program set
-// them by hand (KDSETLED), and then they show what it set, which differs from the flags:
-// the Caps light alone is put out, and they stay set by hand. KDGETLED gives the lights
-// of the console shown, so they are looked at only when that is ours.
-void console_capslock_off() noexcept {
-    if (console_fd < 0) return;
-    char flags = 0, lights = 0;
-    if (ioctl(console_fd, KDGKBLED, &flags) != 0) return;
-    const bool by_hand = console_shown() && ioctl(console_fd, KDGETLED, &lights) == 0 &&
-                         (lights & 7) != (flags & 7);
-    if ((flags & K_CAPSLOCK) != 0 &&
-        ioctl(console_fd, KDSKBLED, static_cast<unsigned long>(flags & ~K_CAPSLOCK & 0x77)) != 0)
-        return;
-    if (by_hand && (lights & LED_CAP) != 0)
-        ioctl(console_fd, KDSETLED, static_cast<unsigned long>(lights & 7 & ~LED_CAP));
-}
-
 bool console_mouse_enable() noexcept {
-    if (console_fd < 0 || console_number == 0) return false;
+    if (console_number() == 0) return false;   // gpm is asked for a console by its number
     if (!mouse_wanted) {
         if (!connect()) return false;
         connected = mouse_wanted = true;

@@ -1,7 +1,6 @@
-// The Linux console: what a program on a virtual console can do there and on no other
-// terminal. It can switch Caps Lock off, flag and light, as the PC's BIOS did, and take
-// the mouse from the gpm daemon. Where the terminal is not a virtual console, or the
-// kernel refuses the calls, nothing here does anything.
+// The Linux console's mouse, taken from the gpm daemon: its connection, its reports and
+// the events they make. Only on a virtual console (console_keyboard.h says which) and
+// only where gpm runs; elsewhere nothing here does anything.
 //
 // gpm's library is loaded only once its daemon is found (its socket, /dev/gpmctl), so the
 // program starts where gpm is not installed. gpm gives its events to the clients of the
@@ -35,14 +34,6 @@ struct gpm_report {
 // right button is that button's; each wheel notch is the Up or Down key; the middle
 // button gives nothing. Events beyond room are dropped.
 int console_mouse_events(const gpm_report& r, term_event* out, int room) noexcept;
-
-// Whether the terminal, in_fd and out_fd, is one virtual console, and which. Changes
-// nothing.
-void console_init(int in_fd, int out_fd) noexcept;
-
-// Caps Lock off on the console's keyboard: the flag that the kernel's keymap reads to
-// make letters capitals, and the light.
-void console_capslock_off() noexcept;
 
 // The mouse driver is being reset: true when gpm serves this console. From then on its
 // events are taken while the terminal is ours.
