@@ -100,9 +100,9 @@ trap 'exit 1' INT TERM HUP
 
 start=$SECONDS
 
-# The program and record.py as the Wayland run's user can read them.
-if ! cp "$prog_src" "$work/veririre" || ! cp "$here/record.py" "$work/record.py" ||
-    ! chmod 755 "$work/veririre" "$work/record.py"; then
+# The program, record.py and the harness it imports as the Wayland run's user can read them.
+if ! cp "$prog_src" "$work/veririre" || ! cp "$here/record.py" "$here/harness.py" "$work/" ||
+    ! chmod 755 "$work/veririre" "$work/record.py" || ! chmod 644 "$work/harness.py"; then
     echo "FAIL setup: cannot copy the program into $work"
     exit 1
 fi
