@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Figures of the terminal path: idle after a signal burst, how soon a stalled terminal
 ends on an ending signal, and the bytes of a hand-back and a take-back around a started
-program. Uses the pseudo-terminal harness of the end-to-end cases; measures only.
+program. Uses the pseudo-terminal harness of the end-to-end cases (tests/e2e/pty_cases.py,
+on tests/e2e/harness.py); measures only.
 
 Usage: python3 bench/terminal_path.py [build/veririre [build/tests/veririre_probe]] [--runs N]
 """
@@ -16,13 +17,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 import pty_cases as h  # noqa: E402
-
+from harness import RMCUP, SMCUP, poll  # noqa: E402
 
 
 def burst(i):
     run = h.start("bench-burst-%d" % i, answer_cols=[2, 4, 4, (2, 2)])
     run.wait_text("From:")
-    t_start = time.time()
+    t_start = time.monotonic()
     for i in range(2000):
         if i % 2:
             run.resize(30 + i % 3, 100 + i % 5)
@@ -30,7 +31,7 @@ def burst(i):
             h.signal_to(run, signal.SIGCONT)
         if i % 10 == 9:
             time.sleep(0.002)
-    sent = time.time() - t_start
+    sent = time.monotonic() - t_start
     run.resize(31, 100)
     time.sleep(1.0)
     t0, w0 = run.cpu_and_wakeups()
@@ -46,10 +47,10 @@ def stalled(name, i):
     if not run.stall():
         run.kill()
         return float("nan")
-    t0 = time.time()
+    t0 = time.monotonic()
     h.signal_to(run, getattr(signal, "SIG" + name))
     ended = run.ended(10)
-    took = time.time() - t0
+    took = time.monotonic() - t0
     run.reading.set()
     if not ended:
         run.kill()
@@ -67,11 +68,11 @@ def hand_and_take_back():
     seg = run.output()[mark:]
     run.send(b"q")
     run.ended(5)
-    leave = seg.find(h.RMCUP)
-    enter = seg.find(h.SMCUP, leave)
+    leave = seg.find(RMCUP)
+    enter = seg.find(SMCUP, leave)
     clear = seg.find(b"\x1b[H\x1b[2J", enter)
     frame = seg.rfind(b"\x1b(B", enter, clear)          # the reset before the clear
-    hand_back = seg[:leave + len(h.RMCUP)]
+    hand_back = seg[:leave + len(RMCUP)]
     start = hand_back.find(b"\x1b[?1006l")
     return len(hand_back) - max(start, 0), frame - enter, len(seg) - frame
 
@@ -85,11 +86,10 @@ def esc_latency(keyboard, i):
     run.wait_text("To Whom")
     time.sleep(0.3)
     mark = len(run.output())
-    t0 = time.time()
+    t0 = time.monotonic()
     run.send(b"\x1b[27u" if keyboard else b"\x1b")
-    while len(run.output()) == mark and time.time() - t0 < 3:
-        time.sleep(0.0002)
-    took = time.time() - t0
+    poll(lambda: len(run.output()) != mark, 3, 0.0002)
+    took = time.monotonic() - t0
     run.kill()
     return took
 

@@ -24,4 +24,12 @@
   tables       the tables and the details printed
   environment  the programs' environment, terminfo, our binary, the machine's load
   cli          the options, the runs in turn, the report
+
+Spawning on a pty, the reads with a deadline and xterm's answers are the end-to-end
+harness's (tests/e2e/harness.py), put on the path here for every module.
 """
+
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))

@@ -1,9 +1,10 @@
 """The repaint after the editor (ours): the bytes and time from taking the terminal back
 to the screen complete again."""
 
+from harness import RMCUP, SMCUP
+
 from .keys import ENTER
 from .process import RunFailed, screen_ready, wait_rest
-from .terminal import RMCUP, SMCUP
 
 
 def editor_repaint(o):

@@ -13,16 +13,13 @@ the program when the link says too. pump() hands on whatever is due, so the prog
 other output is read and timestamped meanwhile. Everything the harness waits for is what
 the far terminal shows, at the times it shows it."""
 
-import fcntl
 import os
-import pty
 import select
 import signal
-import struct
-import subprocess
 import tempfile
-import termios
 import time
+
+from harness import open_pty, spawn
 
 from .link import Link
 from .params import (COLS, DRAIN_READS, EXIT_LIMIT_S, HWM_EVERY_S, LINGER_S, REST_S, ROWS,
@@ -33,12 +30,6 @@ from .terminal import Terminal
 
 class RunFailed(Exception):
     pass
-
-
-def take_terminal():
-    # Runs in the child between fork and exec, with the slave already on 0 and 1.
-    os.setsid()
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class Proc:
@@ -71,16 +62,13 @@ class Proc:
         self.stopped = False
 
     def start(self):
-        master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
+        master, slave = open_pty(ROWS, COLS)
         self.err = tempfile.TemporaryFile(dir=self.cwd)
         self.master = master
         Proc.live.append(self)
         try:
             self.t0 = time.monotonic()
-            self.popen = subprocess.Popen(self.argv, stdin=slave, stdout=slave,
-                                          stderr=self.err, cwd=self.cwd, env=self.env,
-                                          preexec_fn=take_terminal)
+            self.popen = spawn(self.argv, slave, self.env, self.cwd, stderr=self.err)
         except OSError as e:
             raise RunFailed(f"{self.label}: cannot start {self.argv[0]}: {e.strerror}") from e
         finally:

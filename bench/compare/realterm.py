@@ -12,12 +12,12 @@ told."""
 import json
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import sys
-import time
+
+from harness import CPR_QUERY, end_process, read_until, reported_cursor
 
 from .install import SYSTEM_PYTHON, apt_install
 from .params import REST_S
@@ -61,9 +61,8 @@ def emulated_cursor(case):
     """Where the emulated terminal puts the cursor after a case, [row, col]."""
     got = []
     t = Terminal(lambda data, at: got.append(data))
-    t.feed(0.0, b"\x1b[H\x1b[2J" + case + b"\x1b[6n")
-    m = re.search(rb"\x1b\[(\d+);(\d+)R", b"".join(got))
-    return [int(m.group(1)), int(m.group(2))] if m else None
+    t.feed(0.0, b"\x1b[H\x1b[2J" + case + CPR_QUERY)
+    return reported_cursor(b"".join(got))
 
 
 def available(names):
@@ -93,14 +92,7 @@ class Display:
             pass_fds=(w,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(w)
-        got = b""
-        end = time.monotonic() + 15
-        while not got.endswith(b"\n") and time.monotonic() < end:
-            if select.select([r], [], [], 0.2)[0]:
-                chunk = os.read(r, 64)
-                if not chunk:
-                    break
-                got += chunk
+        got = read_until(r, lambda got: got.endswith(b"\n"), 15)
         os.close(r)
         if not got.strip().isdigit():
             self.__exit__()
@@ -109,13 +101,7 @@ class Display:
         return self
 
     def __exit__(self, *exc):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end_process(self.proc, 5)
 
 
 def real_run(label, name, display, binary, env, where, tmp, raw_dir):

@@ -10,17 +10,15 @@ program gets the real terminal's. The record goes to a JSON file for realterm.py
 
 import json
 import os
-import re
-import select
 import sys
 import termios
 import time
 import tty
 
+from harness import CPR, CPR_QUERY, drain, read_until, reported_cursor
+
 from .process import Proc, RunFailed
 from .whole_run import ours_whole_run
-
-POSITION = re.compile(rb"\x1b\[(\d+);(\d+)R")
 
 
 class RelayProc(Proc):
@@ -38,19 +36,8 @@ class RelayProc(Proc):
 def cursor_after(data, limit=3.0):
     """Writes data and a position report query to the terminal; where it puts the cursor,
     [row, col], or None when it does not answer within limit seconds."""
-    os.write(1, data + b"\x1b[6n")
-    got = b""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        if select.select([0], [], [], 0.05)[0]:
-            chunk = os.read(0, 256)
-            if not chunk:
-                return None
-            got += chunk
-            m = POSITION.search(got)
-            if m:
-                return [int(m.group(1)), int(m.group(2))]
-    return None
+    os.write(1, data + CPR_QUERY)
+    return reported_cursor(read_until(0, CPR.search, limit))
 
 
 def relay(job):
@@ -62,8 +49,7 @@ def relay(job):
                            for name, case in job["rep_cases"].items()}
     os.write(1, b"\x1b[H\x1b[2J")
     time.sleep(0.2)
-    while select.select([0], [], [], 0)[0] and os.read(0, 256):
-        pass                                 # nothing left over for the program
+    drain(0)                                 # nothing left over for the program
     p = RelayProc(job["label"], [job["binary"]], job["env"], job["cwd"], job["raw_dir"])
 
     def from_terminal(fd):

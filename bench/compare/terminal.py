@@ -5,11 +5,14 @@ harness to look at any moment; XtermScreen adds to pyte's screen the alternate s
 the answers to queries, bright colours, the private modes set and xterm's rule for the
 repeat; the filters below take out of the bytes what pyte's parser would get wrong.
 Answers go to the callable the Terminal was given, as soon as the query has been read,
-with the time the query arrived; when they reach the program is the caller's business."""
+with the time the query arrived; when they reach the program is the caller's business.
+Their bytes are xterm's as the end-to-end harness has them (harness.py)."""
 
 import collections
 import re
 import unicodedata
+
+from harness import DA1, DA2, STATUS_OK, cpr, palette, xterm_colour
 
 from .install import need_pyte
 from .params import COLS, ROWS
@@ -124,20 +127,20 @@ class XtermScreen(pyte.Screen):
 
     def report_device_attributes(self, mode=0, **kwargs):
         if mode == 0 and not kwargs.get("private"):
-            self.replies += DA1_ANSWER
+            self.replies += DA1
 
     def report_device_status(self, mode=0, **kwargs):
         if kwargs.get("private"):
             return                               # DECXCPR and the like: not asked here
         if mode == 5:
-            self.replies += b"\x1b[0n"
+            self.replies += STATUS_OK
         elif mode == 6:
             # Just after the last column the cursor waits to wrap; xterm reports the last column.
             row = self.cursor.y + 1
             if pyte.modes.DECOM in self.mode and self.margins is not None:
                 row -= self.margins.top
             col = min(self.cursor.x, self.columns - 1) + 1
-            self.replies += f"\x1b[{row};{col}R".encode()
+            self.replies += cpr(row, col)
 
 
 class TrackedRow(pyte.screens.StaticDefaultDict):
@@ -188,32 +191,6 @@ class XtermStream(pyte.ByteStream):
 
 
 ALT_SCREEN_MODES = {47, 1047, 1049}
-SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"    # full screen on and off, in both TERMs' entries
-# xterm 379's, as Debian's xterm answers: a VT420 with its features, and patch 379.
-DA1_ANSWER = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
-DA2_ANSWER = b"\x1b[>41;379;0c"
-
-
-def xterm_colour(n):
-    """xterm's default palette entry n as it answers OSC 4 (16 colours, the 6x6x6 cube and
-    the grey ramp), or None past 255."""
-    if 0 <= n < 16:
-        rgb = XTERM_16[n]
-    elif 16 <= n < 232:
-        levels = (0, 95, 135, 175, 215, 255)
-        i = n - 16
-        rgb = (levels[i // 36], levels[i // 6 % 6], levels[i % 6])
-    elif 232 <= n < 256:
-        rgb = (8 + 10 * (n - 232),) * 3
-    else:
-        return None
-    return "rgb:" + "/".join(f"{c:02x}" * 2 for c in rgb)
-
-
-XTERM_16 = [(0x00, 0x00, 0x00), (0xcd, 0x00, 0x00), (0x00, 0xcd, 0x00), (0xcd, 0xcd, 0x00),
-            (0x00, 0x00, 0xee), (0xcd, 0x00, 0xcd), (0x00, 0xcd, 0xcd), (0xe5, 0xe5, 0xe5),
-            (0x7f, 0x7f, 0x7f), (0xff, 0x00, 0x00), (0x00, 0xff, 0x00), (0xff, 0xff, 0x00),
-            (0x5c, 0x5c, 0xff), (0xff, 0x00, 0xff), (0x00, 0xff, 0xff), (0xff, 0xff, 0xff)]
 
 # Sequences pyte's parser gets wrong or drops, taken out of the bytes before it sees them:
 # character set designation and shifts (pyte ignores them in UTF-8 mode, so dialog's
@@ -338,7 +315,7 @@ class Terminal:
         elif marker == b"?" and plain and final in PASSED_ON_PRIVATE:
             self.stream.feed(m.group(0))
         elif marker == b">" and plain and final == b"c" and params in (b"", b"0"):
-            s.replies += DA2_ANSWER
+            s.replies += DA2
         elif string and string.startswith(b"\x1b]4;"):
             self._palette(string[4:-len(end)], end)
 
@@ -350,7 +327,7 @@ class Terminal:
             if query == b"?" and n.isdigit():
                 rgb = xterm_colour(int(n))
                 if rgb is not None:
-                    self.screen.replies += b"\x1b]4;%s;%s%s" % (n, rgb.encode(), end)
+                    self.screen.replies += palette(n, rgb.encode(), end)
 
     def _scroll(self, n, up):
         s = self.screen

@@ -39,6 +39,8 @@ import termios
 import time
 import traceback
 
+from harness import end_process, poll, proc_state, write_script
+
 PROGRAM = CELLS = None
 WAIT = 15.0                               # seconds: the bound of a wait for what must come
 SKIP = 77                                 # ctest's skip code (SKIP_RETURN_CODE)
@@ -71,25 +73,8 @@ class Skip(Exception):
     pass
 
 
-def poll(ready, timeout=WAIT, every=0.02):
-    """True as soon as ready() is, False if it is not within timeout seconds."""
-    until = time.monotonic() + timeout
-    while True:
-        if ready():
-            return True
-        if time.monotonic() >= until:
-            return False
-        time.sleep(every)
-
-
 def ioctl_char(fd, req):
     return fcntl.ioctl(fd, req, b"\0")[0]
-
-
-def write_script(path, text):
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, 0o755)
 
 
 # ---- The console ---------------------------------------------------------------------
@@ -236,11 +221,7 @@ def first_difference(got, want):
 
 def sleeping(pid):
     """The process is asleep (waiting), as its state in /proc says."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] == "S"
-    except OSError:
-        return False
+    return proc_state(pid) == "S"
 
 
 # ---- gpm -------------------------------------------------------------------------------
@@ -268,7 +249,7 @@ class Gpm:
             self.proc = subprocess.Popen(["gpm", "-D", "-m", self.fifo, "-t", "msc"], stdin=subprocess.DEVNULL,
                                          stdout=log, stderr=log, start_new_session=True)
         started.append(self.proc)
-        if not poll(lambda: os.path.exists(GPM_SOCKET) and self.idle()):
+        if not poll(lambda: os.path.exists(GPM_SOCKET) and self.idle(), WAIT):
             raise RuntimeError("gpm did not start: %s" % self.said())
         scale = re.search(r"\bx (\d+), y (\d+)", self.said())   # its start says so
         self.scale_x, self.scale_y = (int(scale.group(1)), int(scale.group(2))) if scale else (10, 20)
@@ -341,13 +322,7 @@ class Gpm:
         return struct.unpack("i", fcntl.ioctl(self.feed, termios.FIONREAD, b"\0" * 4))[0]
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(10)
+        end_process(self.proc, 10)
         os.close(self.feed)
         for path in (GPM_SOCKET, "/run/gpm.pid", "/var/run/gpm.pid"):
             if os.path.exists(path):                   # ours, since none was there before
@@ -511,7 +486,7 @@ mv '{rec}.tmp' '{rec}'
         return self.proc.poll() is not None
 
     def wait_screen(self, want, where):
-        if poll(lambda: self.con.cells() == want or self.ended()) and not self.ended():
+        if poll(lambda: self.con.cells() == want or self.ended(), WAIT) and not self.ended():
             return True
         if self.ended():
             return self.fail("%s: the program ended with status %s" % (where, self.status()))
@@ -530,7 +505,7 @@ mv '{rec}.tmp' '{rec}'
                 return False
             time.sleep(0.05)
             return ready()
-        if poll(settled):
+        if poll(settled, WAIT):
             return True
         if batch.packets and self.gpm.clients() != 1:
             return self.fail("before %s: gpm holds %d connections, not the program's one" %
@@ -559,7 +534,8 @@ mv '{rec}.tmp' '{rec}'
                 self.gpm.send(batch.packets)
                 # Once gpm has dealt with them, whatever it would draw is drawn, so the
                 # next screen is judged with it.
-                if not poll(lambda: not self.gpm.unread() and self.gpm.idle() and sleeping(self.proc.pid)):
+                if not poll(lambda: not self.gpm.unread() and self.gpm.idle() and sleeping(self.proc.pid),
+                            WAIT):
                     return self.fail("after %s: gpm never took the packets" % batch.what)
             last = batch.what
             if batch.after and not batch.after():
@@ -752,7 +728,7 @@ def mouse_run(con):
             # the cell under it, its colours inverted (XOR 77h), on the list's 1Bh.
             row, col = pointer
             want = 0x1B ^ 0x77
-            if not poll(lambda: con.cells()[(row * COLS + col) * 2 + 1] == want):
+            if not poll(lambda: con.cells()[(row * COLS + col) * 2 + 1] == want, WAIT):
                 cells = con.cells()
                 inverted = [divmod(i, COLS) for i in range(ROWS * COLS) if cells[2 * i + 1] in (want, 0x71 ^ 0x77)]
                 return run.fail("no pointer at %d,%d in the access list: attribute %02X, expected %02X "
@@ -770,11 +746,11 @@ def mouse_run(con):
         run.mouse("a left click at the question", [], press=1)
 
         def while_the_editor_runs():
-            if not poll(lambda: run.record("edit.com.rec.tmp") is not None):
+            if not poll(lambda: run.record("edit.com.rec.tmp") is not None, WAIT):
                 return run.fail("the editor did not start after the click on Create")
             before = con.cells()
             gpm.send(editor_packets)
-            if not poll(lambda: con.cells() != before):
+            if not poll(lambda: con.cells() != before, WAIT):
                 run.fail("gpm drew no pointer on the console while the editor had it")
             open(os.path.join(run.dir, "go"), "w").close()
             return True

@@ -15,7 +15,8 @@ of an interactive shell would, so that Ctrl-Z can really stop it.
 The harness has threads (a reader for each run), so it never forks itself: a forked copy
 of a threaded process may find a lock held by a thread that is not there. It starts the
 parent with subprocess, which runs no Python between fork and exec; the parent is this
-file again (job()), a process of one thread, which may fork as a shell does.
+file again (job()), a process of one thread, which may fork as a shell does. What it
+shares with the other harnesses (the waits, the pty, xterm's answers) is harness.py's.
 """
 
 import fcntl
@@ -38,14 +39,16 @@ import traceback
 
 import pyte
 
+HERE = os.path.abspath(__file__)
+sys.path.insert(0, os.path.dirname(HERE))     # the parent runs isolated (-I): no script dir on its path
+from harness import (CPR_QUERY, DA1, DA2, DA_QUERY, KEYBOARD_QUERY, RMCUP, SMCUP, XTVERSION,  # noqa: E402
+                     cpr, keyboard_flags, open_pty, palette, poll, proc_state, read_until, set_size,
+                     write_script)
+
 PROGRAM = PROBE = None                        # set by main, or by a caller of the harness
 WORK = None                                   # the runs' directories, made by the first run
-HERE = os.path.abspath(__file__)
-SMCUP, RMCUP = b"\x1b[?1049h", b"\x1b[?1049l"
 TITLE_BACK = b"\x1b[23;0;0t"                 # the rest of xterm's rmcup: its title back
-DA_QUERY = b"\x1b[c"
 CLEAR = b"\x1b[2J"                             # the clear that starts a full repaint
-XTERM_DA = b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"   # what xterm answers it
 WAIT = 20.0                                   # seconds: the bound of a wait for what must come
 
 
@@ -65,23 +68,6 @@ def signal_to(run, sig):
         signal.pidfd_send_signal(run.pidfd, sig)
     except ProcessLookupError:
         pass
-
-
-def write_script(path, text):
-    with open(path, "w") as f:
-        f.write(text)
-    os.chmod(path, 0o755)
-
-
-def poll(ready, timeout=WAIT, every=0.02):
-    """True as soon as ready() is, False if it is not within timeout seconds."""
-    until = time.time() + timeout
-    while True:
-        if ready():
-            return True
-        if time.time() >= until:
-            return False
-        time.sleep(every)
 
 
 # Modes a terminal starts with off and a full-screen program may switch on: the terminal
@@ -284,8 +270,7 @@ class Run:
         self.status = None
         self.pidfd = None                     # the program, whatever its pid comes to mean
         self.said = b""                       # what the parent said, not yet taken
-        self.master, self.slave = os.openpty()
-        self.resize(rows, cols)
+        self.master, self.slave = open_pty(rows, cols)
         if setup:
             setup(self)
         self.before = termios.tcgetattr(self.slave)
@@ -313,18 +298,9 @@ class Run:
 
     def _parent_says(self, timeout):
         """The parent's next line, or None: none within timeout seconds, or it has gone."""
-        fd = self.parent.stdout.fileno()
-        until = time.time() + timeout
-        while b"\n" not in self.said:
-            left = until - time.time()
-            if left <= 0:
-                return None
-            r, _, _ = select.select([fd], [], [], left)
-            if r:
-                data = os.read(fd, 256)
-                if not data:
-                    return None
-                self.said += data
+        self.said = read_until(self.parent.stdout.fileno(), lambda said: b"\n" in said, timeout, self.said)
+        if b"\n" not in self.said:
+            return None
         line, _, self.said = self.said.partition(b"\n")
         return line.decode()
 
@@ -367,42 +343,42 @@ class Run:
                 if not r:
                     self.done = True
                 return not r
-        return poll(empty, every=0.01)
+        return poll(empty, WAIT, 0.01)
 
     def _answer(self):
         """Answers the queries in what arrived, as the terminal would."""
         while True:
-            cpr = self.out.find(b"\x1b[6n", self.scanned)
-            da = self.out.find(DA_QUERY, self.scanned)
-            kq = self.out.find(b"\x1b[?u", self.scanned)
-            found = [i for i in (cpr, da, kq) if i >= 0]
+            cpr_at = self.out.find(CPR_QUERY, self.scanned)
+            da_at = self.out.find(DA_QUERY, self.scanned)
+            kq_at = self.out.find(KEYBOARD_QUERY, self.scanned)
+            found = [i for i in (cpr_at, da_at, kq_at) if i >= 0]
             if not found:
                 self.scanned = max(self.scanned, len(self.out) - 3)
                 return
             at = min(found)
-            if at == kq:
-                self.scanned = at + 4
+            if at == kq_at:
+                self.scanned = at + len(KEYBOARD_QUERY)
                 if self.answers and self.keyboard is not None:
-                    self.reply(b"\x1b[?%du" % self.keyboard)
-            elif at == cpr:
-                self.scanned = at + 4
+                    self.reply(keyboard_flags(self.keyboard))
+            elif at == cpr_at:
+                self.scanned = at + len(CPR_QUERY)
                 pos = self.answer_cols.pop(0) if self.answer_cols else self.answer_col
                 row, col = pos if isinstance(pos, tuple) else (1, pos)
                 self.cprs_seen += 1
                 held = self.cprs_answered_before_hold
                 if self.answers and held is not None and self.cprs_seen > held:
-                    self.held_cprs.append(b"\x1b[%d;%dR" % (row, col))
+                    self.held_cprs.append(cpr(row, col))
                 elif self.answers:
-                    self.reply(b"\x1b[%d;%dR" % (row, col))
+                    self.reply(cpr(row, col))
             else:
-                self.scanned = at + 3
+                self.scanned = at + len(DA_QUERY)
                 if self.answers and not self.hold_da:
-                    self.reply(XTERM_DA)
+                    self.reply(DA1)
 
     def reply(self, data):
         if self.answer_delay:
             self.replies_due += 1             # under the lock, as _answer runs
-            self.late.put((time.time() + self.answer_delay, data))
+            self.late.put((time.monotonic() + self.answer_delay, data))
         else:
             self.send(data)
 
@@ -414,7 +390,7 @@ class Run:
                 due, data = self.late.get(timeout=0.1)
             except queue.Empty:
                 continue
-            time.sleep(max(0.0, due - time.time()))
+            time.sleep(max(0.0, due - time.monotonic()))
             with self.lock:
                 if self.before_da_answer is None and data.endswith(b"c"):
                     self.before_da_answer = len(self.out)
@@ -435,7 +411,7 @@ class Run:
 
     def resize(self, rows, cols):
         self.rows, self.cols = rows, cols
-        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+        set_size(self.master, rows, cols)
 
     def output(self):
         with self.lock:
@@ -493,11 +469,7 @@ class Run:
         return False
 
     def state(self):
-        try:
-            with open("/proc/%d/stat" % self.pid) as f:
-                return f.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
-            return "gone"
+        return proc_state(self.pid) or "gone"
 
     def pending(self, sigs):
         """Those of sigs sent to the program and not yet delivered (an ignored one never
@@ -607,7 +579,7 @@ def case_signal_burst():
         # seconds to feed through pyte at every look.
         scr = run.screen(max(run.output().rfind(CLEAR), 0))
         return scr.display[want_row] if want_row < len(scr.display) else ""
-    placed = poll(lambda: line()[want_col:want_col + 5] == "From:", every=0.1)
+    placed = poll(lambda: line()[want_col:want_col + 5] == "From:", WAIT, every=0.1)
     # Done with the burst once it has been still a while; then 2 s in which it must stay so.
     counts = [run.cpu_and_wakeups()]
 
@@ -615,7 +587,7 @@ def case_signal_burst():
         time.sleep(0.2)
         counts.append(run.cpu_and_wakeups())
         return counts[-1] == counts[-2]
-    poll(still, every=0)
+    poll(still, WAIT, every=0)
     t0, w0 = run.cpu_and_wakeups()
     time.sleep(2.0)
     t1, w1 = run.cpu_and_wakeups()
@@ -661,7 +633,7 @@ def case_ignored_at_start():
     both = (signal.SIGHUP, signal.SIGINT)
     for sig in both:
         signal_to(run, sig)
-    delivered = poll(lambda: not run.pending(both))
+    delivered = poll(lambda: not run.pending(both), WAIT)
     run.send(b"x")                               # the loop has run since they came
     typed = run.wait_text("From: X")
     time.sleep(0.5)                              # and ends in no while after
@@ -747,10 +719,10 @@ def case_nonblocking_terminal():
     def setup(run):
         fcntl.fcntl(run.slave, fcntl.F_SETFL, fcntl.fcntl(run.slave, fcntl.F_GETFL) | os.O_NONBLOCK)
         run.reading.clear()                      # the terminal is slow at first
-    t0 = time.time()
+    t0 = time.monotonic()
     run = start("nonblock", setup=setup)
-    cleared = poll(lambda: not nonblocking(run.slave))
-    time.sleep(max(0.0, t0 + 0.5 - time.time()))  # slow for half a second at least
+    cleared = poll(lambda: not nonblocking(run.slave), WAIT)
+    time.sleep(max(0.0, t0 + 0.5 - time.monotonic()))  # slow for half a second at least
     run.reading.set()
     ok = run.wait_text("From:")
     for i in range(6):                           # a few full repaints, read slowly
@@ -766,7 +738,7 @@ def case_nonblocking_terminal():
         scr = run.screen()
         return all(scr.display[r][:3] == shade and scr.display[r][-3:] == shade
                    for r in (0, 1, 2, 20, 21, 22, 23, 24))
-    whole = poll(rows_whole, every=0.1)
+    whole = poll(rows_whole, WAIT, every=0.1)
     scr = run.screen()
     signal_to(run, signal.SIGTERM)
     run.ended()
@@ -788,10 +760,10 @@ def case_stalled_terminal():
             check("stalled " + name, False, "From: never showed")
             continue
         stuck = "stalled" if run.stall() else "never stalled"
-        t0 = time.time()
+        t0 = time.monotonic()
         signal_to(run, getattr(signal, "SIG" + name))
         ended = run.ended()
-        took = time.time() - t0
+        took = time.monotonic() - t0
         changed = modes_changed(run.before, termios.tcgetattr(run.slave))
         run.reading.set()
         check("stalled terminal (%s): SIG%s ends it, modes back" % (stuck, name),
@@ -810,8 +782,8 @@ def case_slow_terminal():
         return check("slow reader", False, "From: never showed")
     stuck = run.stall()
     signal_to(run, signal.SIGTERM)
-    until = time.time() + 3.0
-    while time.time() < until and run.state() != "gone":
+    until = time.monotonic() + 3.0
+    while time.monotonic() < until and run.state() != "gone":
         time.sleep(0.2)                           # 512 bytes each 200 ms: a slow serial link
         with run.lock:
             r, _, _ = select.select([run.master], [], [], 0)
@@ -840,7 +812,7 @@ def case_ctrl_z_never_on_normal_screen():
     for i in range(300):
         run.resize(25 + i % 2, 80 + i % 3)       # a frame on its way
         signal_to(run, signal.SIGTSTP)
-        if poll(lambda: run.state() == "T", every=0.001):
+        if poll(lambda: run.state() == "T", WAIT, every=0.001):
             stops += 1
         signal_to(run, signal.SIGCONT)
     run.resize(25, 80)
@@ -908,7 +880,7 @@ def case_late_answers():
               'dd bs=1 count=64 of="$PWD/editor.in" 2>/dev/null\nexit 0\n')
     run = probe("late-answers", editor_body=editor, answer_delay=0.4)
     shown = run.wait_text("probe ready")
-    late = poll(lambda: run.replies_due == 0)    # all the start's answers have come, late
+    late = poll(lambda: run.replies_due == 0, WAIT)    # all the start's answers have come, late
     run.send(b"a")
     one_key = run.wait_text("key 1E61 count 1")
     run.send(b"e")
@@ -943,9 +915,9 @@ def case_keyboard_protocol():
             run.send(b"q")
         elif how == "stop":
             signal_to(run, signal.SIGTSTP)
-            poll(lambda: run.state() == "T", every=0.01)
+            poll(lambda: run.state() == "T", WAIT, every=0.01)
             signal_to(run, signal.SIGCONT)
-            poll(lambda: run.output().count(b"\x1b[>1u") >= 2)   # taken back
+            poll(lambda: run.output().count(b"\x1b[>1u") >= 2, WAIT)   # taken back
             run.send(b"q")
         else:
             signal_to(run, signal.SIGTERM)
@@ -969,10 +941,10 @@ def case_protocol_stop_cycles():
     for i in range(60):
         outside = i < 50
         signal_to(run, signal.SIGSTOP if outside else signal.SIGTSTP)
-        poll(lambda: run.state() == "T", every=0.005)
+        poll(lambda: run.state() == "T", WAIT, every=0.005)
         seen = len(run.output())
         signal_to(run, signal.SIGCONT)
-        poll(lambda: run.state() != "T", every=0.005)
+        poll(lambda: run.state() != "T", WAIT, every=0.005)
         # Taken back: the full-screen mode goes out again.
         poll(lambda: run.output().find(SMCUP, seen) >= 0, timeout=3, every=0.005)
     run.send(b"q")
@@ -1009,9 +981,9 @@ def case_protocol_signals():
                   ended and run.status == status and not why and "key 0078" not in run.text(),
                   "ended %s, status %s, %s" % (ended, run.status, "; ".join(why) or "given back"))
             continue
-        stopped = poll(lambda: run.state() == "T", every=0.01)
+        stopped = poll(lambda: run.state() == "T", WAIT, every=0.01)
         signal_to(run, signal.SIGCONT)
-        back = poll(lambda: run.output().count(b"\x1b[>1u") >= 2)   # taken again
+        back = poll(lambda: run.output().count(b"\x1b[>1u") >= 2, WAIT)   # taken again
         run.send(b"q")
         ended = run.ended()
         check(name + ": a stop, and fg brings it back",
@@ -1082,7 +1054,7 @@ def case_held_answers():
     is wide repaints the screen once, in the line-drawing set."""
     for name, cols in (("narrow", [2, 4, 4, (2, 2)]), ("wide", [3, 7, 4, (2, 2)])):
         run = start("held-" + name, answer_cols=cols, answer_delay=0.3)
-        answered = poll(lambda: run.before_da_answer is not None and run.replies_due == 0)
+        answered = poll(lambda: run.before_da_answer is not None and run.replies_due == 0, WAIT)
         shown = run.wait_text("One message")
         if name == "wide":
             poll(lambda: run.output()[run.before_da_answer or 0:].count(CLEAR) >= 1, timeout=2)
@@ -1110,7 +1082,7 @@ def case_held_answers():
     # Once xterm's answers are in, the hand-back asks for its own answer to wait for.
     run = probe("held-editor", answer_delay=0.3)
     shown = run.wait_text("probe ready")
-    answered = poll(lambda: run.replies_due == 0 and run.before_da_answer is not None)
+    answered = poll(lambda: run.replies_due == 0 and run.before_da_answer is not None, WAIT)
     run.send(b"e")
     edited = run.wait_text("edit.com gave 0")
     run.send(b"q")
@@ -1223,14 +1195,14 @@ def case_colours_undersold():
             done = seen["at"]
             for m in re.finditer(rb"\x1b\]4;(\d+);\?\x1b\\|\x1b\[>q|\x1b\[>c|\x1b\[c", out[seen["at"]:]):
                 if m.group() == DA_QUERY:            # answered here, after the rest, in order
-                    run.send(XTERM_DA)
+                    run.send(DA1)
                 elif m.group(1) is not None:
-                    run.send(b"\x1b]4;%s;rgb:%s\x1b\\" % (m.group(1), ("/".join(
+                    run.send(palette(m.group(1), ("rgb:" + "/".join(
                         SOLARIZED_DARK[int(m.group(1))][i:i + 2] for i in (0, 2, 4))).encode()))
                 elif identity and m.group() == b"\x1b[>q":
-                    run.send(b"\x1bP>|XTerm(379)\x1b\\")
+                    run.send(XTVERSION)
                 elif identity:
-                    run.send(b"\x1b[>41;379;0c")
+                    run.send(DA2)
                 done = seen["at"] + m.end()
             seen["at"] = max(done, len(out) - 24)     # a query cut by the read is kept
         return on_output
@@ -1324,7 +1296,7 @@ def case_slow_answers():
     than the Esc wait, are never typed into a field."""
     run = start("slow-answers")
     asked = run.wait_text("From:")
-    answers = b"\x1b]4;1;rgb:aaaa/0000/0000\x1b\\\x1b[?6c\x1bP>|XTerm(379)\x1b\\"
+    answers = palette(b"1", b"rgb:aaaa/0000/0000") + b"\x1b[?6c" + XTVERSION
     for i in range(0, len(answers), 5):
         run.send(answers[i:i + 5])
         time.sleep(0.1)
@@ -1377,15 +1349,11 @@ def to_the_editor(run):
         if not run.wait_text(wait):
             return False
         run.send(keys)
-    return poll(lambda: os.path.exists(os.path.join(run.dir, "sleep.pid")))
+    return poll(lambda: os.path.exists(os.path.join(run.dir, "sleep.pid")), WAIT)
 
 
 def pid_alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
+    return proc_state(pid) not in (None, "Z")
 
 
 def case_editor_and_signals():
@@ -1410,9 +1378,9 @@ def case_editor_and_signals():
     run = start("editor-stop", editor_body=EDITOR_WAITS)
     running = to_the_editor(run)
     run.send(b"\x1a")                             # Ctrl-Z, to the editor's group
-    stopped = poll(lambda: run.state() == "T", every=0.01)
+    stopped = poll(lambda: run.state() == "T", WAIT, every=0.01)
     signal_to(run, signal.SIGCONT)
-    continued = poll(lambda: run.state() != "T", every=0.01)
+    continued = poll(lambda: run.state() != "T", WAIT, every=0.01)
     open(os.path.join(run.dir, "go"), "w").close()
     asked = run.wait_text("Send Message", timeout=10)
     run.send(b"n")
@@ -1476,7 +1444,7 @@ def case_surround():
         return ""
 
     def settled(run, since):
-        poll(lambda: not wrong_cell(run, since), every=0.1)
+        poll(lambda: not wrong_cell(run, since), WAIT, every=0.1)
         return wrong_cell(run, since)
 
     for term in ("xterm", "screen"):
@@ -1538,7 +1506,7 @@ def main():
     global PROGRAM, PROBE
     PROGRAM, PROBE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
-    t0 = time.time()
+    t0 = time.monotonic()
     try:
         for name, fn in CASES.items():
             if not wanted or name in wanted:
@@ -1549,7 +1517,7 @@ def main():
     finally:
         if WORK:
             shutil.rmtree(WORK, ignore_errors=True)
-    print("pty cases: %d failed, %.1f s" % (len(failures), time.time() - t0))
+    print("pty cases: %d failed, %.1f s" % (len(failures), time.monotonic() - t0))
     return 1 if failures else 0
 
 

@@ -25,13 +25,13 @@ status is written last but for after: once it is there, the terminal is raw and 
 sends is ours to read.
 """
 import os
-import select
 import signal
 import subprocess
 import sys
 import termios
-import time
 import tty
+
+from harness import drain, read_until
 
 
 def put(d, name, data):
@@ -103,19 +103,9 @@ def main():
     put(d, "how", f"{how}\n")
 
     tty.setraw(0)
-    # What came before the end is not ours to judge.
-    while select.select([0], [], [], 0.1)[0]:
-        if not os.read(0, 4096):
-            break
+    drain(0, 0.1)                              # what came before the end is not ours to judge
     put(d, "status", f"{status}\n")
-    sent = b""
-    end = time.monotonic() + 30
-    while b"q" not in sent and time.monotonic() < end:
-        if select.select([0], [], [], 0.5)[0]:
-            chunk = os.read(0, 4096)
-            if not chunk:
-                break
-            sent += chunk
+    sent = read_until(0, lambda sent: b"q" in sent, 30)
     put(d, "after", sent.split(b"q")[0])
     termios.tcsetattr(0, termios.TCSADRAIN, saved)
     sys.exit(status)

@@ -38,8 +38,9 @@ import termios
 import time
 import tty
 
+from harness import DA_QUERY, spawn
+
 PAUSE = 1.0
-DA_QUERY = b"\x1b[c"
 SHADE_REPEAT = re.compile(rb"\xe2\x96\x91\x1b\[\d+b")
 
 
@@ -64,22 +65,16 @@ def relay(d, argv):
             pass
 
     follow_size()
-    pid = os.fork()                           # one thread: a fork is safe here
-    if pid == 0:
-        try:
-            os.close(master)
-            for fd in files.values():
-                os.close(fd)
-            os.setsid()
-            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
-            for fd in (0, 1, 2):
-                os.dup2(slave, fd)
-            if slave > 2:
-                os.close(slave)
-            os.execvp(argv[0], argv)
-        finally:
-            os._exit(127)
-    os.close(slave)
+    # spawn runs Python in the child, which a process of one thread, as this is, may do.
+    # COMMAND starts with our signals' dispositions as they stand, those Python ignores
+    # (SIGPIPE, SIGXFSZ) ignored too.
+    try:
+        child = spawn(argv, slave, restore_signals=False)
+    except OSError as e:
+        print("relay.py: cannot start %s: %s" % (argv[0], e.strerror), file=sys.stderr)
+        return 127
+    finally:
+        os.close(slave)
     signal.signal(signal.SIGWINCH, follow_size)
     saved = termios.tcgetattr(0)
     tty.setraw(0)
@@ -118,8 +113,8 @@ def relay(d, argv):
         except termios.error:
             pass
         os.close(master)
-    done, st = os.waitpid(pid, os.WNOHANG)
-    return os.waitstatus_to_exitcode(st) if done else 0
+    status = child.poll()
+    return 0 if status is None else status
 
 
 def figures(d):

@@ -100,9 +100,12 @@ trap 'exit 1' INT TERM HUP
 
 start=$SECONDS
 
-# The program and record.py as the Wayland run's user can read them.
-if ! cp "$prog_src" "$work/veririre" || ! cp "$here/record.py" "$work/record.py" ||
-    ! chmod 755 "$work/veririre" "$work/record.py"; then
+# The program, and record.py with the harness it imports, as the Wayland run's user can
+# read them: in a directory of their own that the user may list, as Python must to find
+# a module.
+if ! cp "$prog_src" "$work/veririre" || ! mkdir -m 755 "$work/py" ||
+    ! cp "$here/record.py" "$here/harness.py" "$work/py/" ||
+    ! chmod 755 "$work/veririre" "$work/py/record.py" || ! chmod 644 "$work/py/harness.py"; then
     echo "FAIL setup: cannot copy the program into $work"
     exit 1
 fi
@@ -155,7 +158,7 @@ EOF
         mkdir -p "$dir/$run"
         cat >"$dir/bin/$run" <<EOF
 #!/bin/sh
-exec /usr/bin/python3 '$work/record.py' '$dir/$run' /usr/bin/env -u VISUAL -u EDITOR PATH='$dir/standins' ASAN_OPTIONS=detect_leaks=0$escdelay '$prog'$colours
+exec /usr/bin/python3 '$work/py/record.py' '$dir/$run' /usr/bin/env -u VISUAL -u EDITOR PATH='$dir/standins' ASAN_OPTIONS=detect_leaks=0$escdelay '$prog'$colours
 EOF
         chmod 755 "$dir/bin/$run"
     done

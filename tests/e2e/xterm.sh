@@ -114,7 +114,7 @@ printf '%s' "$sent" >"$dir/after.tmp" && mv "$dir/after.tmp" "$dir/after"
 exec sleep 600
 EOF
 
-cp "$here/relay.py" "$work/relay.py" || { echo "FAIL setup: relay.py could not be copied"; exit 1; }
+cp "$here/relay.py" "$here/harness.py" "$work/" || { echo "FAIL setup: relay.py and harness.py could not be copied"; exit 1; }
 
 # start_run NAME TERMINAL X Y: a run in a terminal window whose top left corner is X,Y,
 # with its own stand-ins on PATH and MSG.TXT in its current directory; what passes
