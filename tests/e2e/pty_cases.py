@@ -375,6 +375,15 @@ class Run:
                 if self.answers and not self.hold_da:
                     self.reply(DA1)
 
+    def queries_answered(self, timeout=WAIT):
+        """True once every cursor position report asked so far has been answered, waiting
+        at most timeout seconds; the answers are then in the program's input."""
+        def all_in():
+            with self.lock:
+                return self.answers and self.out.count(CPR_QUERY) == self.cprs_seen and \
+                    self.replies_due == 0 and not self.held_cprs
+        return poll(all_in, timeout)
+
     def reply(self, data):
         if self.answer_delay:
             self.replies_due += 1             # under the lock, as _answer runs
@@ -1135,6 +1144,13 @@ def case_clean_after_signal():
     for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
         run = start("clean-" + sig.name, env={"TERM": "screen", "STY": "4242.pts-0.host"})
         shown = run.wait_text("One message")
+        # Every report asked so far is answered before the signal, the welcome's own too,
+        # which goes out just after its frame: so the output rests a moment first. An
+        # answer still on its way as the program ends is case_reports_in_flight's business;
+        # one held up past the program's bound, as on a loaded machine, would be echoed
+        # onto this screen.
+        time.sleep(0.3)
+        shown = shown and run.queries_answered()
         signal_to(run, sig)
         ended = run.ended()
         left = [l for l in run.screen().display if l.strip()]
