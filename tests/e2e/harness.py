@@ -135,6 +135,8 @@ DA2 = b"\x1b[>41;379;0c"                    # to CSI > c: xterm, patch 379
 XTVERSION = b"\x1bP>|XTerm(379)\x1b\\"      # to CSI > q
 STATUS_OK = b"\x1b[0n"                      # to CSI 5 n
 CPR = re.compile(rb"\x1b\[(\d+);(\d+)R")
+# The program's shade (U+2591) with a repeat right after it, as xterm repeats it.
+SHADE_REPEAT = re.compile(rb"\xe2\x96\x91\x1b\[\d+b")
 
 
 def cpr(row, col):

@@ -41,8 +41,8 @@ import pyte
 
 HERE = os.path.abspath(__file__)
 sys.path.insert(0, os.path.dirname(HERE))     # the parent runs isolated (-I): no script dir on its path
-from harness import (CPR_QUERY, DA1, DA2, DA_QUERY, KEYBOARD_QUERY, RMCUP, SMCUP, XTVERSION,  # noqa: E402
-                     cpr, keyboard_flags, open_pty, palette, poll, proc_state, read_until, set_size,
+from harness import (CPR_QUERY, DA1, DA2, DA_QUERY, KEYBOARD_QUERY, RMCUP, SHADE_REPEAT, SMCUP,  # noqa: E402
+                     XTVERSION, cpr, keyboard_flags, open_pty, palette, poll, proc_state, read_until, set_size,
                      write_script)
 
 PROGRAM = PROBE = None                        # set by main, or by a caller of the harness
@@ -998,9 +998,6 @@ def case_protocol_signals():
         check(name + ": a stop, and fg brings it back",
               stopped and back and ended and run.status == 0 and "key 0078" not in run.text(),
               "stopped %s, taken back %s, ended %s with %s" % (stopped, back, ended, run.status))
-
-
-SHADE_REPEAT = re.compile(rb"\xe2\x96\x91\x1b\[\d+b")
 
 
 def case_repeat_probe():

@@ -30,7 +30,6 @@ When ours goes away, COMMAND's terminal hangs up.
 """
 import fcntl
 import os
-import re
 import select
 import signal
 import sys
@@ -38,10 +37,9 @@ import termios
 import time
 import tty
 
-from harness import DA_QUERY, spawn
+from harness import DA_QUERY, SHADE_REPEAT, spawn
 
 PAUSE = 1.0
-SHADE_REPEAT = re.compile(rb"\xe2\x96\x91\x1b\[\d+b")
 
 
 def write_all(fd, data):
